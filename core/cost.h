@@ -1,0 +1,128 @@
+// The fit cost function `funk` and its per-program forms.
+//
+// A form is one row of data (CostForm); every deliverable that fits weights
+// uses the preset of its own name from `forms`. Funk holds what does not depend
+// on the weights (the counted pairs in enumeration order with their flip masks
+// and target distances), so a call with the report switch off is one pass of
+// single-precision sums over the counted pairs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/bitcode.h"
+#include "core/genetic_code.h"
+#include "core/matrix.h"
+
+namespace cost {
+
+enum class PairSet : std::uint8_t {
+  Neighbour,       // codons differing at exactly one base position (576 pairs)
+  Pattern,         // exactly one two-bit group of the flip string holds a "1"
+  NeighbourSense,  // neighbour pairs of two sense codons
+  Sense,           // every pair of two sense codons, identical pairs included
+  All,             // all 4096 ordered pairs
+};
+
+enum class Report : std::uint8_t {
+  Both,                 // result file (unit 12) and all-scores file (unit 14)
+  ResultOnlyThenClose,  // records 1 to 4 to unit 12, then unit 12 closed
+  Never,                // the program never asks for a report
+};
+
+enum class Console : std::uint8_t {
+  None,
+  Summary,           // pair count, weights, cost on unit 6 at the end of every call
+  RunningAndPauses,  // running cost + pause after each first base, then summary + pause
+};
+
+struct CostForm {
+  int nweights = 6;
+  PairSet pairs = PairSet::Neighbour;
+  // Pairs with exactly one stop codon (only where such pairs are counted):
+  // fitted to maxscore, or to a fixed value.
+  bool one_stop_fixed = false;
+  float one_stop_value = 0.0f;
+  float offset = 0.0f;  // added to every sense-pair difference (5.5 in annealfit9x)
+  int percodon_divisor = 64;
+  int variance_count = 3721;
+  Report report = Report::Both;
+  Console console = Console::None;
+};
+
+namespace forms {
+inline constexpr CostForm annealfit6c{};
+inline constexpr CostForm weighprobe{.console = Console::Summary};
+inline constexpr CostForm annealfit6b{.console = Console::RunningAndPauses};
+inline constexpr CostForm codeanneal{.variance_count = 4096, .report = Report::ResultOnlyThenClose};
+inline constexpr CostForm annealfit6a{.pairs = PairSet::Pattern};
+inline constexpr CostForm annealfit6d{.pairs = PairSet::NeighbourSense};
+inline constexpr CostForm annealfit6s{.pairs = PairSet::Sense, .percodon_divisor = 61};
+inline constexpr CostForm annealtune{.pairs = PairSet::Sense, .percodon_divisor = 61};
+inline constexpr CostForm annealfit6x{.pairs = PairSet::Sense, .percodon_divisor = 61};
+inline constexpr CostForm codescore{.pairs = PairSet::Sense, .percodon_divisor = 61, .report = Report::Never};
+inline constexpr CostForm annealfit9{.nweights = 9, .pairs = PairSet::Sense, .percodon_divisor = 61};
+inline constexpr CostForm annealfit9x{.nweights = 9, .pairs = PairSet::Sense, .offset = 5.5f, .percodon_divisor = 61};
+// The costs that the step searches compute in their own loops (no report).
+inline constexpr CostForm stepweigh6{.pairs = PairSet::Sense, .report = Report::Never};
+inline constexpr CostForm stepweigh6p{.pairs = PairSet::NeighbourSense, .report = Report::Never};
+inline constexpr CostForm stepweigh9{.nweights = 9, .pairs = PairSet::Sense, .report = Report::Never};
+inline constexpr CostForm stepweigh9s{.nweights = 9, .pairs = PairSet::All, .one_stop_fixed = true,
+                                      .one_stop_value = 11.0f, .report = Report::Never};
+inline constexpr CostForm stepweigh6v{.pairs = PairSet::Sense, .report = Report::Never};
+}  // namespace forms
+
+// One counted pair, in enumeration order (i1 outermost ... k2 innermost).
+struct CountedPair {
+  std::uint16_t mask;    // flip mask of the pair
+  std::uint16_t first;   // codon index of the first codon (i1 + 4 j1 + 16 k1)
+  std::uint16_t second;  // codon index of the second codon
+  float target;          // distance the weighted flip sum is fitted to
+  bool sense;            // case (a): the offset applies
+};
+
+class Funk {
+ public:
+  Funk(const CostForm& form, const bits::FlipTable& xorcodemat, const gc::AminoNumbers& ugcnummat,
+       const mat::DistanceMatrix& scoremat, float maxscore);
+
+  // funk(weights, ..., outputyesno): the cost; with outputyesno == 1 also the
+  // variance figure and the report of the form; console output of the form at
+  // every call.
+  float operator()(std::span<const float> weights, std::int32_t outputyesno) const;
+
+  // The cost alone: no console output, no report (the searches' path).
+  float cost(std::span<const float> weights) const;
+
+  // Pairs counted per call (576 for the neighbour set, 3721 for the sense set
+  // with the standard code, ...).
+  int pair_count() const { return static_cast<int>(pairs_.size()); }
+  const std::vector<CountedPair>& pairs() const { return pairs_; }
+  const CostForm& form() const { return form_; }
+
+ private:
+  CostForm form_;
+  const bits::FlipTable* xorcodemat_;
+  const gc::AminoNumbers* ugcnummat_;
+  const mat::DistanceMatrix* scoremat_;
+  float maxscore_;
+  std::vector<CountedPair> pairs_;
+  std::array<int, 4> first_base_end_{};  // pairs_ index where each first base i1 ends
+};
+
+// Literal transcription of the cost algorithm (4096 pairs, flip strings built
+// from the codon bits, pair tests in the loop), kept as the reference that the
+// fast path must match bit for bit. No report, no console output.
+float funk_reference(const CostForm& form, std::span<const float> weights, const bits::CodonBits& fmat,
+                     bits::FlipSense sense, const gc::AminoNumbers& ugcnummat,
+                     const mat::DistanceMatrix& scoremat, float maxscore);
+
+// Signed difference score - distance of the last counted pair of each first
+// codon (stop codons' entries 0), as the step-memory probe reports it, and the
+// cost of the same call.
+float cost_with_last_signed(const Funk& funk, std::span<const float> weights,
+                            std::array<float, 64>& last_signed);
+
+}  // namespace cost

@@ -1,0 +1,165 @@
+// Record layer: every console dialogue and every text file of the suite goes
+// through these routines, so that each record is laid out to the character.
+//
+// Units: 0 is the error stream, 5 console input, 6 console output; 1..99 may be
+// connected to named files with open(). Two units opened on the same file name
+// share one connection (one position, one buffer), so a result file and an
+// all-scores file that are one file never overwrite each other's records.
+//
+// Any failing record operation ends the program with the fatal record
+// diagnostic on the error stream, closes (and cuts) every file and exits with
+// status 2. Programs never see an error code.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rec {
+
+inline constexpr int kErrUnit = 0;
+inline constexpr int kInUnit = 5;
+inline constexpr int kOutUnit = 6;
+
+// ---------------------------------------------------------------- items --
+// One output item. A character item's declared length is the length of its
+// text (trailing blanks included). Reals are single precision only.
+struct Item {
+  enum class Kind : std::uint8_t { Chars, Int, Real };
+  Kind kind;
+  std::string_view chars{};
+  std::int32_t i = 0;
+  float r = 0.0f;
+
+  Item(std::string_view s) : kind(Kind::Chars), chars(s) {}
+  Item(const char* s) : kind(Kind::Chars), chars(s) {}
+  Item(const std::string& s) : kind(Kind::Chars), chars(s) {}
+  Item(std::int32_t v) : kind(Kind::Int), i(v) {}
+  Item(float v) : kind(Kind::Real), r(v) {}
+  Item(double) = delete;  // every real of the suite is single precision
+};
+
+// Flattens a mixed argument list (scalars, strings, spans and std::arrays of
+// floats or ints) into items in storage order.
+class ItemList {
+ public:
+  void clear() { items_.clear(); }
+  const std::vector<Item>& items() const { return items_; }
+
+  void add(std::string_view s) { items_.emplace_back(s); }
+  void add(const char* s) { items_.emplace_back(s); }
+  void add(const std::string& s) { items_.emplace_back(std::string_view(s)); }
+  void add(std::int32_t v) { items_.emplace_back(v); }
+  void add(float v) { items_.emplace_back(v); }
+  void add(double) = delete;
+  void add(std::span<const float> v) {
+    for (float x : v) items_.emplace_back(x);
+  }
+  void add(std::span<const std::int32_t> v) {
+    for (std::int32_t x : v) items_.emplace_back(x);
+  }
+  template <std::size_t N>
+  void add(const std::array<float, N>& v) { add(std::span<const float>(v)); }
+  template <std::size_t N>
+  void add(const std::array<std::int32_t, N>& v) { add(std::span<const std::int32_t>(v)); }
+
+ private:
+  std::vector<Item> items_;
+};
+
+// --------------------------------------------------------------- writing --
+// Free-form write: one or more free-form records (80-column wrap, every record
+// begins with a blank). No items writes an empty record.
+void write_items(int unit, std::span<const Item> items);
+// Formatted write with a format text such as "(6(F8.5,A1),A6,F10.4)".
+void writef_items(int unit, std::string_view format, std::span<const Item> items);
+
+template <class... A>
+void write(int unit, const A&... a) {
+  ItemList list;
+  (list.add(a), ...);
+  write_items(unit, list.items());
+}
+template <class... A>
+void writef(int unit, std::string_view format, const A&... a) {
+  ItemList list;
+  (list.add(a), ...);
+  writef_items(unit, format, list.items());
+}
+
+// Pure text builders (no unit, no side effects), for tests and for callers
+// that need the text of a record without writing it.
+std::string real_text(float v);  // the free-form text of a real, leading blank and sign position included
+std::string freeform_text(std::span<const Item> items);           // records joined with '\n', final '\n' included
+std::string formatted_text(std::string_view format, std::span<const Item> items);  // same
+
+// --------------------------------------------------------------- reading --
+// Input targets of a free-form read.
+struct Chars {  // character item of a declared length; receives the value blank-padded or cut
+  std::string* s;
+  std::size_t len;
+};
+inline Chars chars(std::string& s, std::size_t len) { return Chars{&s, len}; }
+
+struct Target {
+  enum class Kind : std::uint8_t { Real, Int, Chars };
+  Kind kind;
+  float* r = nullptr;
+  std::int32_t* i = nullptr;
+  Chars c{nullptr, 0};
+  Target(float& v) : kind(Kind::Real), r(&v) {}
+  Target(std::int32_t& v) : kind(Kind::Int), i(&v) {}
+  Target(Chars v) : kind(Kind::Chars), c(v) {}
+};
+
+// Free-form read of the targets in order (a span of floats counts as its
+// elements). A null value or a '/' leaves a target unchanged. Returns how many
+// targets received a value. Discards the rest of the last line read.
+int read_targets(int unit, std::span<const Target> targets);
+
+template <class... A>
+int read(int unit, A&&... a) {
+  std::vector<Target> t;
+  auto add = [&t](auto&& x) {
+    using X = std::remove_cvref_t<decltype(x)>;
+    if constexpr (std::is_same_v<X, std::span<float>>) {
+      for (float& v : x) t.emplace_back(v);
+    } else {
+      t.emplace_back(x);
+    }
+  };
+  (add(std::forward<A>(a)), ...);
+  return read_targets(unit, t);
+}
+
+// Formatted read with a format text "(nA)": the first n characters of the next
+// line, blank-padded; the rest of the line is skipped.
+void readf_chars(int unit, std::string_view format, std::string& item, std::size_t n);
+
+// ----------------------------------------------------------------- files --
+// Open for reading and writing, created empty if missing, nothing erased.
+// Trailing blanks of the name are removed.
+void open(int unit, std::string_view name);
+void rewind(int unit);  // cuts first when the last operation was a write
+void close(int unit);   // cuts at the current position when the last operation was a write
+
+// ------------------------------------------------------------ the program --
+// Installs the interrupt (SIGINT: "Interrupt") and termination (SIGTERM:
+// "Killed") handlers: every file is closed and cut, status 1. Call first in main.
+void init();
+// Holds the program until the researcher types go (messages on the error
+// stream; the answer comes from the terminal, or the console device when
+// console input is redirected).
+void pause();
+// Ends the run normally: every open file closed and cut, status 0, no message.
+[[noreturn]] void stop();
+// The suite's own rejection of a faulty input: writes the message as one line
+// on the error stream, closes every file as at the end of a run and exits
+// with status 2.
+[[noreturn]] void reject(std::string_view message);
+
+}  // namespace rec

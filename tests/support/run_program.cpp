@@ -1,0 +1,215 @@
+#include "support/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+namespace {
+
+void set_nonblock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+}  // namespace
+
+RunResult run_program(const std::string& program, const fs::path& dir, const RunOptions& options) {
+  const std::string exe = std::string(SUITE_BIN_DIR) + "/" + program;
+  if (!fs::exists(exe)) throw std::runtime_error("no such program: " + exe);
+
+  int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
+  int master = -1, slave = -1;
+  if (options.pty) {
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    termios tio{};
+    tcgetattr(slave, &tio);
+    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    tcsetattr(slave, TCSANOW, &tio);
+  } else {
+    if (pipe(in_pipe) != 0) throw std::runtime_error("pipe");
+  }
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    setsid();  // no controlling terminal unless the pty becomes one
+    if (options.pty) {
+      ioctl(slave, TIOCSCTTY, 0);
+      dup2(slave, 0);
+      close(master);
+      close(slave);
+    } else {
+      dup2(in_pipe[0], 0);
+      close(in_pipe[0]);
+      close(in_pipe[1]);
+    }
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[0]);
+    close(err_pipe[1]);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  int in_fd;
+  if (options.pty) {
+    close(slave);
+    in_fd = master;
+  } else {
+    close(in_pipe[0]);
+    in_fd = in_pipe[1];
+  }
+  set_nonblock(out_pipe[0]);
+  set_nonblock(err_pipe[0]);
+  set_nonblock(in_fd);
+
+  RunResult result;
+  std::size_t written = 0;
+  bool in_open = true;
+  bool signalled = options.signal_when.empty() || options.signal_number == 0;
+  if (!options.pty && options.stdin_text.empty()) {
+    close(in_fd);
+    in_open = false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  bool out_open = true, err_open = true;
+  char buf[65536];
+  while (out_open || err_open) {
+    pollfd fds[3];
+    int n = 0;
+    int io = -1, ie = -1, ii = -1;
+    if (out_open) { fds[n] = {out_pipe[0], POLLIN, 0}; io = n++; }
+    if (err_open) { fds[n] = {err_pipe[0], POLLIN, 0}; ie = n++; }
+    if (in_open) {
+      short ev = POLLIN;  // pty master: drain whatever the terminal sends back
+      if (written < options.stdin_text.size()) ev |= POLLOUT;
+      fds[n] = {in_fd, ev, 0};
+      ii = n++;
+    }
+    poll(fds, n, 100);
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      result.timed_out = true;
+      break;
+    }
+    if (io >= 0 && (fds[io].revents & (POLLIN | POLLHUP))) {
+      ssize_t r = read(out_pipe[0], buf, sizeof buf);
+      if (r > 0) result.out.append(buf, static_cast<std::size_t>(r));
+      else if (r == 0) out_open = false;
+    }
+    if (ie >= 0 && (fds[ie].revents & (POLLIN | POLLHUP))) {
+      ssize_t r = read(err_pipe[0], buf, sizeof buf);
+      if (r > 0) result.err.append(buf, static_cast<std::size_t>(r));
+      else if (r == 0) err_open = false;
+    }
+    if (ii >= 0) {
+      if (fds[ii].revents & POLLIN) {
+        ssize_t r = read(in_fd, buf, sizeof buf);  // terminal output (echo is off): discarded
+        (void)r;
+      }
+      if ((fds[ii].revents & POLLOUT) && written < options.stdin_text.size()) {
+        ssize_t w = write(in_fd, options.stdin_text.data() + written, options.stdin_text.size() - written);
+        if (w > 0) written += static_cast<std::size_t>(w);
+      }
+      if (fds[ii].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        close(in_fd);
+        in_open = false;
+      } else if (!options.pty && written >= options.stdin_text.size()) {
+        close(in_fd);  // end of console input after the scripted answers
+        in_open = false;
+      }
+    }
+    if (!signalled && result.out.find(options.signal_when) != std::string::npos) {
+      kill(pid, options.signal_number);
+      signalled = true;
+    }
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  if (in_open) close(in_fd);
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  else if (WIFSIGNALED(wstatus)) result.status = 128 + WTERMSIG(wstatus);
+  return result;
+}
+
+TempDir::TempDir() {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path p = fs::temp_directory_path() / ("suite-test-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
+    if (fs::create_directory(p)) {
+      path_ = p;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary directory");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+fs::path source_dir() { return fs::path(SUITE_SOURCE_DIR); }
+fs::path example_workdir() { return source_dir() / "examples" / "workdir"; }
+fs::path test_data(const std::string& relative) { return source_dir() / "tests" / "data" / relative; }
+
+void copy_example_workdir(const fs::path& dir) {
+  for (const auto& e : fs::directory_iterator(example_workdir())) {
+    fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
+    fs::permissions(dir / e.path().filename(), fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::add);
+  }
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& content) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+void expect_golden(const std::string& actual, const std::string& relative) {
+  const fs::path p = source_dir() / "tests" / "golden" / relative;
+  const char* update = std::getenv("SUITE_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    fs::create_directories(p.parent_path());
+    write_file(p, actual);
+    return;
+  }
+  ASSERT_TRUE(fs::exists(p)) << "missing golden file " << p;
+  const std::string expected = read_file(p);
+  EXPECT_EQ(actual, expected) << "differs from golden file " << p;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,61 @@
+// Runs a built program (or test driver) in a working directory with scripted
+// console answers and captures console output, error stream and exit status.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+struct RunOptions {
+  std::string stdin_text;      // the scripted console answers
+  bool pty = false;            // console input from a pseudo-terminal that is the child's controlling terminal
+  std::string signal_when;     // when this text has appeared on console output, send `signal_number`
+  int signal_number = 0;
+  int timeout_seconds = 600;   // the child is killed (SIGKILL) after this long
+};
+
+struct RunResult {
+  std::string out;        // console output (unit 6)
+  std::string err;        // error stream (unit 0)
+  int status = -1;        // exit status, or 128 + signal number when killed by a signal
+  bool timed_out = false;
+};
+
+// `program` is the name of an executable in the build's bin directory.
+RunResult run_program(const std::string& program, const std::filesystem::path& dir, const RunOptions& options);
+inline RunResult run_program(const std::string& program, const std::filesystem::path& dir,
+                             const std::string& stdin_text = "") {
+  RunOptions o;
+  o.stdin_text = stdin_text;
+  return run_program(program, dir, o);
+}
+
+// A fresh directory under the system's temporary folder, removed when destroyed.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::filesystem::path source_dir();          // the project's source tree
+std::filesystem::path example_workdir();     // examples/workdir
+std::filesystem::path test_data(const std::string& relative);  // tests/data/<relative>
+void copy_example_workdir(const std::filesystem::path& dir);   // every example input into dir
+
+std::string read_file(const std::filesystem::path& p);
+void write_file(const std::filesystem::path& p, const std::string& content);
+
+// Compares `actual` with the golden file tests/golden/<relative>. With the
+// environment variable SUITE_UPDATE_GOLDEN=1 the golden file is (re)written
+// instead; review such files by hand before committing them.
+void expect_golden(const std::string& actual, const std::string& relative);
+
+}  // namespace testsupport
