@@ -17,6 +17,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace rec {
@@ -144,6 +146,9 @@ void readf_chars(int unit, std::string_view format, std::string& item, std::size
 // Open for reading and writing, created empty if missing, nothing erased.
 // Trailing blanks of the name are removed.
 void open(int unit, std::string_view name);
+// Open positioned after the file's last character, so that records written
+// then follow what the file holds (reports added to a file a report closed).
+void open_append(int unit, std::string_view name);
 void rewind(int unit);  // cuts first when the last operation was a write
 void close(int unit);   // cuts at the current position when the last operation was a write
 
