@@ -1,0 +1,250 @@
+#include "optim/annealfit.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/bitcode.h"
+#include "core/cost.h"
+#include "core/genetic_code.h"
+#include "core/matrix.h"
+#include "core/record.h"
+#include "optim/amebsa.h"
+#include "optim/random.h"
+#include "optim/schedule.h"
+
+namespace opt {
+
+namespace {
+
+constexpr int kResultUnit = 12;
+constexpr int kMatrixUnit = 13;
+constexpr int kAllScoresUnit = 14;
+constexpr int kParamsUnit = 15;
+constexpr float kSentinel = 100000.0f;  // yb before the first trial point of a fit
+
+// What the cost function reads, built once at start-up. The cost function
+// keeps pointers into it, so it lives as long as the run.
+struct FitData {
+  mat::DistanceMatrix scoremat{};
+  float maxscore = 0.0f;
+  gc::CodonTable ugcmat{};
+  gc::AminoNumbers ugcnummat{};
+  std::string gcfilename;
+  bits::CodonBits fmat{};
+  bits::FlipTable xorcodemat{};
+};
+
+void build_flip_table(FitData& d, const bits::Coding& coding) {
+  d.fmat = bits::build_codon_bits(coding);
+  d.xorcodemat = bits::build_flip_table(d.fmat, coding.sense, coding.skip_stop_pairs, d.ugcnummat);
+}
+
+std::span<const float> costs(const Simplex& s) { return std::span<const float>(s.y.data(), s.mp()); }
+
+// Every evaluation of the search and of the final simplex runs with the
+// report switch off; forms with console output (running cost and pauses)
+// produce it at each of these calls too.
+float search_cost(const cost::Funk& funk, std::span<const float> w) { return funk(w, 0); }
+
+void build_simplex(Simplex& s, SimplexStart start) {
+  const int n = s.ndim;
+  switch (start) {
+    case SimplexStart::ShiftedCopies:
+      for (int i = 1; i <= n; ++i) {
+        s.p[i] = s.p[0];
+        s.p[i][i - 1] += 1.0f;
+      }
+      break;
+    case SimplexStart::AxisPoints:
+      for (int i = 1; i <= n; ++i) s.p[i].fill(0.0f);
+      // Vertex i + 1 (1-based) carries the first weight on axis i + 1; the
+      // last vertex stays the zero vector.
+      for (int i = 1; i < n; ++i) s.p[i][i] += s.p[0][0];
+      break;
+  }
+}
+
+void evaluate_vertices(Simplex& s, const cost::Funk& funk) {
+  for (int i = 0; i < s.mp(); ++i) s.y[i] = search_cost(funk, s.vertex(i));
+}
+
+std::string_view vertex_format(int ndim) {
+  assert(ndim == 6 || ndim == 9);
+  return ndim == 9 ? "(9(F8.5,A1),A6,F10.4)" : "(6(F8.5,A1),A6,F10.4)";
+}
+
+// "******final output********", "y: " with the costs, an empty record, "p:",
+// then per vertex its formatted record with a fresh cost (or nothing, for the
+// tuner) and an empty record.
+void write_final_output(const Simplex& s, const cost::Funk& funk, bool vertex_records) {
+  rec::write(rec::kOutUnit, "******final output********");
+  rec::write(rec::kOutUnit, "y: ", costs(s));
+  rec::write(rec::kOutUnit);
+  rec::write(rec::kOutUnit, "p:");
+  for (int i = 0; i < s.mp(); ++i) {
+    if (vertex_records) {
+      rec::ItemList items;
+      for (float w : s.vertex(i)) {
+        items.add(w);
+        items.add(" ");
+      }
+      items.add("diff: ");
+      items.add(search_cost(funk, s.vertex(i)));
+      rec::writef_items(rec::kOutUnit, vertex_format(s.ndim), items.items());
+    }
+    rec::write(rec::kOutUnit);
+  }
+}
+
+// One report per vertex, appended to the result and all-scores files.
+void write_reports(const Simplex& s, const cost::Funk& funk) {
+  for (int i = 0; i < s.mp(); ++i) funk(s.vertex(i), 1);
+}
+
+template <class T>
+void ask(std::string_view prompt, T& value) {
+  rec::write(rec::kOutUnit, prompt);
+  rec::read(rec::kInUnit, value);
+}
+
+float power_of_two(int n) {
+  float v = 1.0f;
+  for (int k = 1; k <= n; ++k) v *= 2.0f;
+  return v;
+}
+
+}  // namespace
+
+void annealfit(const AnnealFit& program) {
+  const int ndim = program.form.nweights;
+  assert(program.coding.width * 3 == ndim);
+
+  FitData d;
+  rec::open(kResultUnit, program.result_file);
+  mat::load_matrix(d.scoremat, program.matrix_file, kMatrixUnit);
+  if (program.matrix_shift != 0.0f) {
+    for (float& x : d.scoremat) x += program.matrix_shift;
+  }
+  if (program.maxscore) d.maxscore = mat::matrix_max(d.scoremat);
+  rec::open(kAllScoresUnit, program.allscores_file);
+
+  rng::Generator gen(rng::Generator::Kind::Ran1);
+  rng::Ambsa ambsa;
+  rng::keyseed(gen, ambsa);
+
+  gc::read_genetic_code(d.ugcmat, d.ugcnummat, d.gcfilename, gc::GcName::Ask);
+  build_flip_table(d, program.coding);
+  const cost::Funk funk(program.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore);
+
+  Simplex s;
+  s.ndim = ndim;
+  std::array<float, kMaxDim> pb{};  // zeros until the first trial point
+  float yb = kSentinel;
+  ScheduleParams params;
+  ask("Enter ftol", params.ftol);
+  rec::write(rec::kOutUnit, "Enter initial starting point");
+  for (std::int32_t j = 1; j <= ndim; ++j) {
+    rec::write(rec::kOutUnit, "Starting point bit ", j);
+    rec::read(rec::kInUnit, s.p[0][j - 1]);
+  }
+
+  build_simplex(s, program.start);
+  evaluate_vertices(s, funk);
+  rec::write(rec::kOutUnit, "y:", costs(s));
+
+  ask("Enter initial temperature", params.t);
+  ask("Enter m", params.m);
+  ask("Enter eta", params.eta);
+  params.reinject = program.reinject;
+
+  anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
+                  [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen);
+
+  write_final_output(s, funk, true);
+  write_reports(s, funk);
+}
+
+void annealtune(const TuneGrid& grid) {
+  constexpr int ndim = 6;
+  constexpr std::array<float, ndim> kStart = {10.0f, 10.0f, 10.0f, 9.0f, 10.0f, 10.0f};
+  constexpr std::string_view kParamsFormat = "(F8.6,A1,F8.1,A1,F8.1,A1,F8.6,A1,6(F8.5,A1),F12.4)";
+
+  FitData d;
+  rec::open(kResultUnit, "sasearch6fs.out");
+  mat::load_matrix(d.scoremat, "plomadnewdist.dat", kMatrixUnit);
+  rec::open(kAllScoresUnit, "sasearchallscores6fs2.out");
+  rec::open(kParamsUnit, "findbestsaparams2.out");
+
+  rng::Generator gen(rng::Generator::Kind::Ran2);
+  rng::Ambsa ambsa;
+  rng::keyseed(gen, ambsa);
+
+  gc::read_genetic_code(d.ugcmat, d.ugcnummat, d.gcfilename, gc::GcName::FixedUgc);
+  build_flip_table(d, bits::codings::counting_order(true));
+  const cost::Funk funk(cost::forms::annealtune, d.xorcodemat, d.ugcnummat, d.scoremat, 0.0f);
+
+  // pb carries over from run to run; every run resets yb, so its first trial
+  // point replaces pb.
+  std::array<float, kMaxDim> pb{};
+  for (int a = grid.a_first; a <= grid.a_last; ++a) {
+    for (int b = grid.b_first; b <= grid.b_last; ++b) {
+      for (int c = grid.c_first; c <= grid.c_last; c += grid.c_step) {
+        ScheduleParams params;
+        params.ftol = 1.0f / (10.0f * 10.0f);
+        params.t = power_of_two(a);
+        params.m = static_cast<std::int32_t>(power_of_two(b));
+        params.eta = 1.0f / static_cast<float>(c);
+        params.reinject = true;
+        float yb = kSentinel;
+
+        rec::write(rec::kOutUnit, "Enter ftol");
+        rec::write(rec::kOutUnit, params.ftol);
+        rec::write(rec::kOutUnit, "Enter initial starting point");
+        for (std::int32_t j = 1; j <= ndim; ++j) rec::write(rec::kOutUnit, "Starting point bit ", j);
+
+        Simplex s;
+        s.ndim = ndim;
+        std::copy(kStart.begin(), kStart.end(), s.p[0].begin());
+        build_simplex(s, SimplexStart::ShiftedCopies);
+        evaluate_vertices(s, funk);
+        rec::write(rec::kOutUnit, "y:", costs(s));
+
+        rec::write(rec::kOutUnit, "Enter initial temperature");
+        rec::write(rec::kOutUnit, params.t);
+        rec::write(rec::kOutUnit, "Enter m");
+        rec::write(rec::kOutUnit, params.m);
+        rec::write(rec::kOutUnit, "Enter eta");
+        rec::write(rec::kOutUnit, params.eta);
+
+        anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
+                        [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen);
+
+        // The record's parameters are computed afresh from the counters, as for the run.
+        rec::ItemList record;
+        record.add(1.0f / (10.0f * 10.0f));
+        record.add(" ");
+        record.add(power_of_two(a));
+        record.add(" ");
+        record.add(power_of_two(b));
+        record.add(" ");
+        record.add(1.0f / static_cast<float>(c));
+        record.add(" ");
+        for (int j = 0; j < ndim; ++j) {
+          record.add(pb[j]);
+          record.add(" ");
+        }
+        record.add(yb);
+        rec::writef_items(kParamsUnit, kParamsFormat, record.items());
+
+        write_final_output(s, funk, false);
+        write_reports(s, funk);
+      }
+    }
+  }
+}
+
+}  // namespace opt
