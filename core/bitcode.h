@@ -43,6 +43,7 @@ struct CodonBits {
 struct FlipTable {
   int nbits = 6;
   std::array<std::uint16_t, 4096> mask{};
+  bool stop_pairs_skipped = false;  // pairs with a stop codon were passed over (their masks are 0)
 };
 
 inline constexpr int pair_index(int i1, int j1, int k1, int i2, int j2, int k2) {
@@ -58,15 +59,26 @@ FlipTable build_flip_table(const CodonBits& fmat, FlipSense sense, bool skip_sto
 std::array<char, kMaxBits> flip_string(const CodonBits& fmat, FlipSense sense, int first_codon,
                                        int second_codon);
 
-// The codings of the suite, one per program that has a fixed one.
+// The codings of the suite, one per program that has a fixed one (the list
+// programs take theirs from the bit-code list entry).
 namespace codings {
-Coding annealfit6s();
-Coding annealfit6a();
 Coding counting_order(bool skip_stop_pairs);  // 00 01 10 11 everywhere, XOR
-Coding annealfit6x();                         // 00 11 01 10, complement, skipped
-Coding annealfit9x();                         // 001 010 100 111, complement, skipped
-Coding annealfit9();                          // 001 010 100 111, XOR, skipped
-Coding nine_bit_xor(bool skip_stop_pairs);    // 001 010 100 111, XOR (stepweigh9, stepweigh9s)
+Coding nine_bit_xor(bool skip_stop_pairs);    // 001 010 100 111 everywhere, XOR
+
+Coding annealfit6s();  // 00 01 11 10; 01 00 00 10; 01 00 00 10, XOR, skipped
+Coding annealfit6a();  // 00 10 11 01; 00 01 11 11; 00 01 10 11, XOR, built
+Coding annealfit6b();  // counting order, built
+Coding annealfit6c();  // counting order, built
+Coding annealfit6d();  // counting order, built
+Coding annealtune();   // counting order, skipped
+Coding annealfit6x();  // 00 11 01 10, complement, skipped
+Coding annealfit9x();  // 001 010 100 111, complement, skipped
+Coding annealfit9();   // 001 010 100 111, XOR, skipped
+Coding weighprobe();   // counting order, built (weighprobe, weighprobe2, weighprobe3)
+// The step searches build each flip string in their cost loop; their tables
+// hold every pair (stepweigh9s counts pairs with stop codons).
+Coding stepweigh6();   // counting order, built (stepweigh6, stepweigh6p, stepweigh6v)
+Coding stepweigh9();   // 001 010 100 111, XOR, built (stepweigh9, stepweigh9s)
 }  // namespace codings
 
 }  // namespace bits

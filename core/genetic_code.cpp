@@ -1,0 +1,132 @@
+#include "core/genetic_code.h"
+
+#include <optional>
+#include <string_view>
+
+#include "core/record.h"
+
+namespace gc {
+
+const std::array<const char*, 20> kAminoNames = {"ala", "arg", "asn", "asp", "cys", "gln", "glu",
+                                                 "gly", "his", "ile", "leu", "lys", "met", "phe",
+                                                 "pro", "ser", "thr", "trp", "tyr", "val"};
+
+namespace {
+
+constexpr int kTableUnit = 11;
+constexpr std::size_t kNameLength = 14;
+constexpr std::string_view kPrompt = "What file holds the Genetic Code you wish to use?";
+constexpr std::string_view kBlockMarker = " *  ";
+constexpr std::string_view kEndMarker = " end";
+
+std::string codon_text(int codon) {
+  return {kBaseLetters[codon % 4], kBaseLetters[(codon / 4) % 4], kBaseLetters[codon / 16]};
+}
+
+// The number of a name, or nothing when it is none of the 21.
+std::optional<std::int32_t> amino_number(std::string_view name) {
+  for (std::size_t n = 0; n < kAminoNames.size(); ++n)
+    if (name == kAminoNames[n]) return static_cast<std::int32_t>(n + 1);
+  if (name == "ter") return -1;
+  return std::nullopt;
+}
+
+// What the scan met that the table format does not provide for.
+struct ScanFault {
+  enum class Kind { None, Missing, BeforeFirstBlock };
+  Kind kind = Kind::None;
+  int codon = 0;
+};
+
+// Fills the names by the scanning procedure: for each codon in turn (first
+// base outermost, third base innermost) read lines from where the file stands
+// until the codon's line or the end marker; a found codon rewinds the file.
+// The current name carries over from one codon's scan to the next.
+ScanFault scan_table(CodonTable& ugcmat) {
+  std::string line(4, ' ');
+  std::string name(3, ' ');
+  bool marker_since_rewind = false;
+  ScanFault fault;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) {
+        const int codon = codon_index(i, j, k);
+        const char want[3] = {kBaseLetters[i], kBaseLetters[j], kBaseLetters[k]};
+        bool found = false;
+        while (!found && line != kEndMarker) {
+          rec::readf_chars(kTableUnit, "(4A)", line, 4);
+          if (line == kBlockMarker) {
+            rec::readf_chars(kTableUnit, "(4A)", line, 4);
+            name = line.substr(1, 3);
+            marker_since_rewind = true;
+          }
+          if (line[1] == want[0] && line[2] == want[1] && line[3] == want[2]) {
+            ugcmat[codon] = name;
+            found = true;
+            if (!marker_since_rewind && fault.kind == ScanFault::Kind::None)
+              fault = {ScanFault::Kind::BeforeFirstBlock, codon};
+            rec::rewind(kTableUnit);
+            marker_since_rewind = false;
+          }
+        }
+        if (!found && fault.kind == ScanFault::Kind::None) fault = {ScanFault::Kind::Missing, codon};
+      }
+  return fault;
+}
+
+std::string trimmed(const std::string& s) {
+  const auto end = s.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+// The prompt, the file name (a 14-character field, blank-padded) and the
+// opening on unit 11; a unit already open on the same file keeps its position.
+void open_table(std::string& gcfilename, GcName mode) {
+  rec::write(rec::kOutUnit, kPrompt);
+  if (mode == GcName::FixedUgc) {
+    gcfilename = "ugc.dat";
+    gcfilename.resize(kNameLength, ' ');
+  } else {
+    gcfilename.resize(kNameLength, ' ');
+    rec::read(rec::kInUnit, rec::chars(gcfilename, kNameLength));
+  }
+  rec::open(kTableUnit, gcfilename);
+}
+
+}  // namespace
+
+void readinugc(CodonTable& ugcmat, std::string& gcfilename, GcName mode) {
+  open_table(gcfilename, mode);
+  scan_table(ugcmat);
+}
+
+void convmat2num(const CodonTable& textmat, AminoNumbers& nummat) {
+  for (int c = 0; c < 64; ++c)
+    if (const auto n = amino_number(textmat[c])) nummat[c] = *n;
+}
+
+void read_genetic_code(CodonTable& ugcmat, AminoNumbers& ugcnummat, std::string& gcfilename,
+                       GcName mode) {
+  open_table(gcfilename, mode);
+  const ScanFault fault = scan_table(ugcmat);
+  const std::string where = "genetic code table \"" + trimmed(gcfilename) + "\": codon ";
+  switch (fault.kind) {
+    case ScanFault::Kind::Missing:
+      rec::reject(where + codon_text(fault.codon) + " is missing");
+    case ScanFault::Kind::BeforeFirstBlock:
+      rec::reject(where + codon_text(fault.codon) + " stands before the first block marker");
+    case ScanFault::Kind::None:
+      break;
+  }
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) {
+        const int codon = codon_index(i, j, k);
+        if (!amino_number(ugcmat[codon]))
+          rec::reject(where + codon_text(codon) + " has the name \"" + ugcmat[codon] +
+                      "\", which is no amino-acid name");
+      }
+  convmat2num(ugcmat, ugcnummat);
+}
+
+}  // namespace gc
