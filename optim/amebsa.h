@@ -4,7 +4,13 @@
 // The cost function is handed in as a callable `float(std::span<const float>)`
 // taking the point (ndim coordinates) and returning its single-precision cost;
 // whatever data it needs (flip table, matrix, report flag, ...) it carries
-// itself. The simplex never looks inside it.
+// itself. The simplex never looks inside it and evaluates it with whatever
+// report setting the callable holds.
+//
+// The generator is any callable `float(std::int32_t& idum)` drawing a deviate
+// in (0, 1) (rng::Generator in the programs); every draw passes ambsa.seed.
+//
+// Nothing is allocated: the trial point and the column sums are fixed arrays.
 #pragma once
 
 #include <array>
@@ -17,7 +23,8 @@ namespace opt {
 
 inline constexpr int kMaxDim = 9;
 
-// Simplex of ndim + 1 vertices; vertex i (0-based here) is p[i], its cost y[i].
+// Simplex of ndim + 1 vertices; vertex i (0-based here) is p[i], its cost y[i]
+// as last evaluated, without noise. The caller fills y before the first call.
 struct Simplex {
   int ndim = 6;
   std::array<std::array<float, kMaxDim>, kMaxDim + 1> p{};
@@ -27,12 +34,22 @@ struct Simplex {
   std::span<const float> vertex(int i) const { return std::span<const float>(p[i].data(), ndim); }
 };
 
-// One call at temperature temptr (see the implementation for the steps):
-// modifies s, pb, yb, iter and ambsa.negtemp; draws from gen with ambsa.seed.
+// One call at temperature temptr >= 0, until the budget `iter` is spent
+// (iter < 0 at a ranking) or the noisy values of the highest and lowest
+// vertices agree to the fractional tolerance ftol:
+// - sets ambsa.negtemp to -temptr;
+// - ranks the vertices by y plus thermal noise (ndim + 1 draws, vertex 0
+//   first); reflects, expands, contracts or shrinks as the ranking says,
+//   each trial point costing one draw after its evaluation;
+// - every trial point whose cost is at most yb becomes pb (ties replace it);
+//   shrunk vertices are never compared with yb;
+// - iter falls by 2 per step with two trial points, by 1 per step with only
+//   the reflection, and by ndim more per shrink; it is left as the call ends.
 // On return vertex 0 holds the vertex ranked lowest at the last ranking.
-template <class Cost>
+// pb must hold at least ndim values; 1 <= s.ndim <= kMaxDim.
+template <class Cost, class Gen = rng::Generator>
 void amebsa(Simplex& s, std::span<float> pb, float& yb, float ftol, Cost&& funk, std::int32_t& iter,
-            float temptr, rng::Ambsa& ambsa, rng::Generator& gen);
+            float temptr, rng::Ambsa& ambsa, Gen& gen);
 
 }  // namespace opt
 

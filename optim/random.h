@@ -1,4 +1,12 @@
 // Uniform deviates strictly between 0 and 1 (ran1, ran2) and keystroke seeding.
+//
+// Both generators are multiplicative congruential generators evaluated with
+// Schrage's factorisation (every intermediate fits in 32-bit signed
+// arithmetic) whose output passes through a 32-slot shuffle table. The seed
+// `idum` belongs to the caller and is rewritten by every draw; a value of zero
+// or less restarts the generator. The same seed history gives the same
+// deviates on every run: there is no hidden global state, each generator
+// object is one generator's private state for the whole run.
 #pragma once
 
 #include <array>
@@ -8,31 +16,38 @@
 namespace rng {
 
 // The one shared annealing state of a program run: minus the current
-// temperature, and the seed passed as idum to every draw. Both start at 0.
+// temperature, and the seed passed as idum to every draw. Both start at 0, so
+// the first draw of a run starts the generator.
 struct Ambsa {
   float negtemp = 0.0f;
   std::int32_t seed = 0;
 };
 
-// Minimal-standard generator with a 32-slot shuffle table; state private, zero at start.
+// Minimal-standard generator (16807, 2^31 - 1) with a 32-slot shuffle table.
+// Deviates lie in [2^-31, 0.99999988]. Restarts when idum <= 0 or while its
+// table has never been filled; a restart seeds from max(-idum, 1).
 class Ran1 {
  public:
   float operator()(std::int32_t& idum);
-  // n draws whose deviates are discarded (same state afterwards as n calls).
+  // n draws whose deviates are discarded: the same state afterwards as n calls.
   void discard(std::int32_t& idum, std::uint64_t n);
 
  private:
+  void restart(std::int32_t& idum);
   std::array<std::int32_t, 32> iv_{};
   std::int32_t iy_ = 0;
 };
 
-// L'Ecuyer's two-generator combination with a 32-slot shuffle table.
+// L'Ecuyer's combination of two congruential generators with a 32-slot
+// shuffle table. Deviates lie in (0, 0.99999988]. Any idum <= 0 restarts it
+// from 1.
 class Ran2 {
  public:
   float operator()(std::int32_t& idum);
   void discard(std::int32_t& idum, std::uint64_t n);
 
  private:
+  void restart(std::int32_t& idum);
   std::array<std::int32_t, 32> iv_{};
   std::int32_t iy_ = 0;
   std::int32_t idum2_ = 123456789;
@@ -47,6 +62,7 @@ class Generator {
   void discard(std::int32_t& idum, std::uint64_t n) {
     if (kind_ == Kind::Ran1) ran1_.discard(idum, n); else ran2_.discard(idum, n);
   }
+  Kind kind() const { return kind_; }
 
  private:
   Kind kind_;
@@ -54,13 +70,15 @@ class Generator {
   Ran2 ran2_;
 };
 
-// Draws c1*c7*c3*c4 for the character codes of characters 1, 7, 3, 4 of an
-// 8-character text (unsigned bytes).
+// Draws c1*c7*c3*c4 for the character codes (unsigned bytes) of characters 1,
+// 7, 3 and 4 of the text taken as 8 characters: a shorter text counts as
+// padded with blanks, characters past the eighth play no part.
 std::uint64_t keyseed_draws(std::string_view text8);
 
 // Prompt "Enter sequence of random keystrokes (at least 8 chars)", one
-// free-form read of 8 characters, the draws with ambsa.seed as idum, then the
-// record "Random number generator initialised".
+// free-form read of a character item of length 8 (a null answer leaves it
+// blank), the draws with ambsa.seed as idum, then the record
+// "Random number generator initialised".
 void keyseed(Generator& gen, Ambsa& ambsa);
 // The same counting rule on a fixed text: no prompt, no read; the same closing record.
 void keyseed_text(Generator& gen, Ambsa& ambsa, std::string_view text8);

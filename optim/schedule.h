@@ -17,12 +17,20 @@ struct ScheduleParams {
   bool reinject = true;  // re-inject the best point into vertex 3 when the temperature fell below t/3
 };
 
-// temptr <- t; while temptr >= 1.0e-6: re-injection check, iter <- m, amebsa,
-// the records "T: " temptr and "pb: " pb " yb: " yb on unit 6,
-// temptr <- (1 - eta) * temptr.
-template <class Cost>
+// One pass of the schedule over the caller's simplex, best point and cost:
+//   temptr <- t; while temptr >= 1.0e-6:
+//     re-injection check (when reinject): if t > 3 temptr, then t <- temptr
+//       and, unless some vertex equals pb in all ndim coordinates, vertex 3
+//       (index 2) takes pb while its cost y keeps its old value;
+//     iter <- m; amebsa at temptr;
+//     the records "T: " temptr and "pb: " pb " yb: " yb on unit 6;
+//     temptr <- (1 - eta) * temptr.
+// t is a local copy of params.t: it only remembers the temperature of the
+// last re-injection. A non-positive eta never lowers the temperature, so the
+// pass then runs until the program is ended from outside. Gen as for amebsa.
+template <class Cost, class Gen = rng::Generator>
 void anneal_schedule(Simplex& s, std::span<float> pb, float& yb, const ScheduleParams& params, Cost&& funk,
-                     rng::Ambsa& ambsa, rng::Generator& gen);
+                     rng::Ambsa& ambsa, Gen& gen);
 
 }  // namespace opt
 

@@ -1,0 +1,149 @@
+#include "optim/random.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "core/record.h"
+
+namespace rng {
+namespace {
+
+// One Schrage step x <- a*x mod m for 1 <= x < m, with q = m div a and
+// r = m mod a: no intermediate leaves the 32-bit signed range.
+template <std::int32_t A, std::int32_t M, std::int32_t Q, std::int32_t R>
+inline std::int32_t schrage(std::int32_t x) {
+  static_assert(Q == M / A && R == M % A && R < Q);
+  const std::int32_t k = x / Q;
+  x = A * (x - k * Q) - R * k;
+  if (x < 0) x += M;
+  return x;
+}
+
+// ran1
+constexpr std::int32_t kIa = 16807, kIm = 2147483647, kIq = 127773, kIr = 2836;
+constexpr std::int32_t kNdiv1 = 1 + (kIm - 1) / 32;  // 67108864
+constexpr float kAm1 = 1.0f / 2147483648.0f;        // 2^-31: 1/2147483647 in single precision
+constexpr float kRnmx = 1.0f - 1.2e-7f;             // 0.99999988 = 1 - 2^-23
+static_assert(kNdiv1 == 67108864 && kRnmx == 1.0f - 0x1p-23f);
+
+inline std::int32_t step1(std::int32_t x) { return schrage<kIa, kIm, kIq, kIr>(x); }
+
+// ran2
+constexpr std::int32_t kIm1 = 2147483563, kIa1 = 40014, kIq1 = 53668, kIr1 = 12211;
+constexpr std::int32_t kIm2 = 2147483399, kIa2 = 40692, kIq2 = 52774, kIr2 = 3791;
+constexpr std::int32_t kImm1 = kIm1 - 1;             // wrap value 2147483562
+constexpr std::int32_t kNdiv2 = 1 + kImm1 / 32;      // 67108862
+constexpr double kRnmx2 = 1.0 - 1.2e-7;              // 0.9999998800000043
+static_assert(kNdiv2 == 67108862);
+
+inline std::int32_t step2a(std::int32_t x) { return schrage<kIa1, kIm1, kIq1, kIr1>(x); }
+inline std::int32_t step2b(std::int32_t x) { return schrage<kIa2, kIm2, kIq2, kIr2>(x); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- ran1 --
+
+void Ran1::restart(std::int32_t& idum) {
+  // max(-idum, 1); the most negative seed has no positive counterpart and,
+  // negated in 32 bits, stays negative, so it too starts from 1.
+  idum = idum == std::numeric_limits<std::int32_t>::min() ? 1 : std::max(-idum, 1);
+  for (int j = 40; j >= 1; --j) {
+    idum = step1(idum);
+    if (j <= 32) iv_[j - 1] = idum;
+  }
+  iy_ = iv_[0];
+}
+
+float Ran1::operator()(std::int32_t& idum) {
+  if (idum <= 0 || iy_ == 0) restart(idum);
+  idum = step1(idum);
+  const std::int32_t j = iy_ / kNdiv1;  // 0-based slot
+  iy_ = iv_[j];
+  iv_[j] = idum;
+  const float x = kAm1 * static_cast<float>(iy_);
+  return x <= kRnmx ? x : kRnmx;
+}
+
+void Ran1::discard(std::int32_t& idum, std::uint64_t n) {
+  if (n == 0) return;
+  if (idum <= 0 || iy_ == 0) restart(idum);
+  // After a restart idum stays positive and the table filled, so no later
+  // draw restarts: the loop is the Schrage step and the table exchange alone.
+  std::int32_t x = idum;
+  std::int32_t iy = iy_;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    x = step1(x);
+    const std::int32_t j = iy / kNdiv1;
+    iy = iv_[j];
+    iv_[j] = x;
+  }
+  idum = x;
+  iy_ = iy;
+}
+
+// ---------------------------------------------------------------- ran2 --
+
+void Ran2::restart(std::int32_t& idum) {
+  idum = 1;
+  idum2_ = idum;
+  for (int j = 40; j >= 1; --j) {
+    idum = step2a(idum);
+    if (j <= 32) iv_[j - 1] = idum;
+  }
+  iy_ = iv_[0];
+}
+
+float Ran2::operator()(std::int32_t& idum) {
+  if (idum <= 0) restart(idum);
+  idum = step2a(idum);
+  idum2_ = step2b(idum2_);
+  const std::int32_t j = iy_ / kNdiv2;
+  iy_ = iv_[j] - idum2_;
+  iv_[j] = idum;
+  if (iy_ < 1) iy_ += kImm1;
+  // The quotient is taken in double: 1/2147483563 has no exact single value.
+  const double x = static_cast<double>(iy_) / static_cast<double>(kIm1);
+  return static_cast<float>(std::min(x, kRnmx2));
+}
+
+void Ran2::discard(std::int32_t& idum, std::uint64_t n) {
+  if (n == 0) return;
+  if (idum <= 0) restart(idum);
+  std::int32_t x = idum, x2 = idum2_, iy = iy_;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    x = step2a(x);
+    x2 = step2b(x2);
+    const std::int32_t j = iy / kNdiv2;
+    iy = iv_[j] - x2;
+    iv_[j] = x;
+    if (iy < 1) iy += kImm1;
+  }
+  idum = x;
+  idum2_ = x2;
+  iy_ = iy;
+}
+
+// ------------------------------------------------------------- keyseed --
+
+std::uint64_t keyseed_draws(std::string_view text8) {
+  auto code = [text8](std::size_t n) -> std::uint64_t {  // n is 1-based
+    return n <= text8.size() ? static_cast<unsigned char>(text8[n - 1]) : std::uint64_t{' '};
+  };
+  return code(1) * code(7) * code(3) * code(4);
+}
+
+void keyseed_text(Generator& gen, Ambsa& ambsa, std::string_view text8) {
+  // Every draw moves the shuffle table, so the count cannot be shortcut.
+  gen.discard(ambsa.seed, keyseed_draws(text8));
+  rec::write(rec::kOutUnit, "Random number generator initialised");
+}
+
+void keyseed(Generator& gen, Ambsa& ambsa) {
+  rec::write(rec::kOutUnit, "Enter sequence of random keystrokes (at least 8 chars)");
+  std::string randstart(8, ' ');
+  rec::read(rec::kInUnit, rec::chars(randstart, 8));
+  keyseed_text(gen, ambsa, randstart);
+}
+
+}  // namespace rng
