@@ -1,0 +1,133 @@
+#include "optim/drift.h"
+
+#include <cassert>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "core/record.h"
+
+namespace drift {
+
+std::array<MatrixBlock, 6> blocks(const Preset& preset) {
+  return {{
+      {.file = "plomad74100corrected.dat", .label = "plomad74100corrected"},
+      {.file = "plomadinterrowdist.dat", .label = "plomadinterrowdist"},
+      {.file = "plomadnormnegdist.dat", .label = "plomadnormnegdist"},
+      preset.block4,
+      {.file = "plomadnewdist2.dat", .label = "plomadnewdist2"},
+      {.file = "plomadnormrecipdist.dat", .label = "plomadnormrecipdist"},
+  }};
+}
+
+namespace {
+
+// Codon places in list order: first base outermost, third base innermost
+// (TTT, TTC, TTA, TTG, TCT, ...), although the tables store the first base fastest.
+template <class F>
+void for_each_codon_in_list_order(F&& f) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) f(gc::codon_index(i, j, k));
+}
+
+bool is_stop(const std::string& name) { return name == "ter"; }
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+int sense_count(const gc::CodonTable& ugcmat) {
+  int n = 0;
+  for (const std::string& name : ugcmat)
+    if (!is_stop(name)) ++n;
+  return n;
+}
+
+SenseList sense_list(const gc::CodonTable& ugcmat, const gc::AminoNumbers& ugcnummat) {
+  assert(sense_count(ugcmat) == kPlaces);
+  SenseList list{};
+  int p = 0;
+  for_each_codon_in_list_order([&](int c) {
+    if (!is_stop(ugcmat[c])) list[p++] = ugcnummat[c];
+  });
+  return list;
+}
+
+std::int32_t place(float r) {
+  return static_cast<std::int32_t>(static_cast<double>(kPlaces) * static_cast<double>(r)) + 1;
+}
+
+void diverge(Copies& numsequence, rng::Ran1& ran1, std::int32_t& idum) {
+  for (std::int32_t n = 1; n <= kCopies; ++n) {
+    SenseList& copy = numsequence[n - 1];
+    for (std::int32_t i = n; i <= kSwapsEnd; ++i) {
+      rec::write(rec::kOutUnit, "n", n);
+      const std::int32_t p1 = place(ran1(idum));
+      const std::int32_t p2 = place(ran1(idum));
+      rec::write(rec::kOutUnit, "i", i);
+      rec::write(rec::kOutUnit, "pos", p1, p2);
+      std::swap(copy[p1 - 1], copy[p2 - 1]);
+    }
+  }
+}
+
+void skivet(mat::DistanceMatrix& m) {
+  for (int y = 1; y <= 20; ++y)
+    for (int x = 1; x <= 20; ++x) {
+      float& e = m[mat::element_index(x, y)];
+      e = x == y ? 0.0f : static_cast<float>(std::pow(10.0, static_cast<double>(e) / -10.0));
+    }
+}
+
+float pair_score(const SenseList& a, const SenseList& c, const mat::DistanceMatrix& scoremat) {
+  float score = 0.0f;
+  for (int p = 0; p < kPlaces; ++p) score += scoremat[mat::element_index(a[p], c[p])];
+  return score;
+}
+
+void score_block(int unit, std::string_view label, const Copies& numsequence,
+                 const mat::DistanceMatrix& scoremat) {
+  rec::write(unit, label);
+  for (std::int32_t a = 1; a < kCopies; ++a)
+    for (std::int32_t c = a + 1; c <= kCopies; ++c)
+      rec::writef(unit, "(I2,A1,I2,A1,F12.4)", a, " ", c, " ",
+                  pair_score(numsequence[a - 1], numsequence[c - 1], scoremat));
+}
+
+void run(const Preset& preset) {
+  gc::CodonTable ugcmat;
+  gc::AminoNumbers ugcnummat{};
+  std::string gcfilename;
+  gc::read_genetic_code(ugcmat, ugcnummat, gcfilename, gc::GcName::Ask);
+
+  // Every copy has exactly 61 places: a code with more sense codons does not
+  // fit and one with fewer would leave places without an amino acid.
+  const int found = sense_count(ugcmat);
+  if (found != kPlaces)
+    rec::reject("genetic code table \"" + trimmed(gcfilename) + "\": " + std::to_string(found) +
+                " sense codons, but the diverged copies need exactly 61");
+
+  std::int32_t idum = kSeed;
+  rng::Ran1 ran1;
+
+  Copies numsequence;
+  numsequence.fill(sense_list(ugcmat, ugcnummat));
+  rec::write(rec::kOutUnit, "1");
+  diverge(numsequence, ran1, idum);
+  rec::write(rec::kOutUnit, "3");
+
+  rec::open(kResultUnit, preset.result_file);
+  for (const MatrixBlock& block : blocks(preset)) {
+    mat::DistanceMatrix scoremat{};
+    mat::load_matrix(scoremat, block.file, kMatrixUnit);
+    if (block.from_similarity) skivet(scoremat);
+    score_block(kResultUnit, block.label, numsequence, scoremat);
+  }
+  rec::close(kResultUnit);
+}
+
+}  // namespace drift
