@@ -1,0 +1,118 @@
+#include "core/bitcodelist.h"
+
+#include <cassert>
+
+#include "core/record.h"
+
+namespace bcl {
+
+namespace {
+
+constexpr Code kBlankCode = {' ', ' '};
+
+bool is_set(char c) { return c == '1'; }
+
+}  // namespace
+
+std::string label(const Entry& e, Label kind) {
+  const int positions = kind == Label::Short16 ? 2 : 3;
+  std::string s;
+  s.reserve(24);
+  for (int p = 0; p < positions; ++p)
+    for (int n = 0; n < 4; ++n) s.append(e.code(n, p));
+  return s;
+}
+
+bits::Coding coding(const Entry& e, bits::FlipSense sense, bool skip_stop_pairs) {
+  bits::Coding c;
+  c.width = 2;
+  for (int p = 0; p < 3; ++p)
+    for (int n = 0; n < 4; ++n) c.codes[p][n] = {e.codes[n][p][0], e.codes[n][p][1], '0'};
+  c.sense = sense;
+  c.skip_stop_pairs = skip_stop_pairs;
+  return c;
+}
+
+bool weight_is_inert(const Entry& e, int n) {
+  assert(n >= 1 && n <= 6);
+  const int p = (n - 1) / 2;
+  const int b = (n - 1) % 2;
+  const bool first = is_set(e.codes[0][p][b]);
+  for (int base = 1; base < 4; ++base)
+    if (is_set(e.codes[base][p][b]) != first) return false;
+  return true;
+}
+
+BitCodeList::BitCodeList(int count) {
+  Entry blank;
+  for (auto& by_position : blank.codes) by_position.fill(kBlankCode);
+  entries_.assign(static_cast<std::size_t>(count), blank);
+}
+
+void BitCodeList::read(std::string_view filename, int unit) {
+  rec::open(unit, filename);
+  // One buffer for every read: a null value (a comma or a slash) leaves the
+  // code as it stood, blanks in a fresh list.
+  std::string buf;
+  const std::array<rec::Target, 1> target{rec::Target(rec::chars(buf, 2))};
+  for (Entry& e : entries_) {
+    for (auto& by_position : e.codes) {
+      for (Code& code : by_position) {
+        buf.assign(code.data(), 2);
+        rec::read_targets(unit, target);
+        code = {buf[0], buf[1]};
+      }
+    }
+  }
+  rec::close(unit);
+}
+
+void BitCodeList::read_table(int unit) {
+  std::string line;
+  for (Entry& e : entries_) {
+    rec::readf_chars(unit, "(24A)", line, 24);
+    rec::write(rec::kOutUnit, line);
+    line.resize(24, ' ');
+    for (int piece = 0; piece < 12; ++piece) {
+      const int p = piece / 4;
+      const int n = piece % 4;
+      e.codes[n][p] = {line[2 * piece], line[2 * piece + 1]};
+    }
+  }
+}
+
+void BitCodeList::write(int unit) const {
+  for (const Entry& e : entries_)
+    for (int n = 0; n < 4; ++n)
+      for (int p = 0; p < 3; ++p) rec::write(unit, e.code(n, p));
+}
+
+void write_position_records(std::int32_t number, const Entry& e) {
+  for (int p = 0; p < 3; ++p)
+    rec::write(rec::kOutUnit, number, " ", e.code(0, p), e.code(1, p), e.code(2, p), e.code(3, p));
+}
+
+std::string begin_entry(std::int32_t number, const Entry& e, Label kind, bool skip_stop_pairs,
+                        EntryTables& tables) {
+  write_position_records(number, e);
+  std::string name = label(e, kind);
+  rec::write(rec::kOutUnit, name);
+  rec::open(12, name);
+  gc::read_genetic_code(tables.ugcmat, tables.ugcnummat, tables.gcfilename, gc::GcName::FixedUgc);
+  const bits::Coding c = coding(e, bits::FlipSense::Xor, skip_stop_pairs);
+  tables.xorcodemat = bits::build_flip_table(bits::build_codon_bits(c), c.sense, c.skip_stop_pairs, tables.ugcnummat);
+  return name;
+}
+
+void write_result_record(int unit, std::string_view label, std::span<const float> weights, float cost) {
+  assert(weights.size() == 6);
+  assert(label.size() == 16 || label.size() == 24);
+  const std::string_view format =
+      label.size() == 16 ? "(A16,A1,6(F8.5,A1),F12.4)" : "(A24,A1,6(F8.5,A1),F12.4)";
+  const std::array<rec::Item, 15> items{label,      " ", weights[0], " ", weights[1], " ",
+                                        weights[2], " ", weights[3], " ", weights[4], " ",
+                                        weights[5], " ", cost};
+  rec::writef_items(unit, format, items);
+}
+
+}  // namespace bcl

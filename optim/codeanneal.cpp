@@ -1,0 +1,121 @@
+#include "optim/codeanneal.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/cost.h"
+#include "core/matrix.h"
+#include "core/record.h"
+#include "optim/coordsearch.h"
+#include "optim/random.h"
+
+namespace opt {
+
+namespace {
+
+constexpr int kNdim = 6;
+
+std::span<const float> costs(const Simplex& s) { return std::span<const float>(s.y.data(), s.mp()); }
+
+// Row 1 is the start point; vertex i + 1 is the start point with weight i
+// raised by the offset.
+void build_simplex(Simplex& s, std::span<const float> start, float offset) {
+  for (int i = 0; i < s.mp(); ++i)
+    for (int j = 0; j < kNdim; ++j) s.p[i][j] = start[j];
+  for (int i = 1; i < s.mp(); ++i) s.p[i][i - 1] = s.p[i][i - 1] + offset;
+}
+
+// The prompts of the interactive fit are still written, but every value is
+// the program's own.
+void write_pass_heading(const Simplex& s) {
+  rec::write(rec::kOutUnit, "y:", costs(s));
+  rec::write(rec::kOutUnit, "Enter initial temperature");
+  rec::write(rec::kOutUnit, "Enter m");
+  rec::write(rec::kOutUnit, "Enter eta");
+}
+
+// "******final output********", "y: " with the costs, an empty record, "p:",
+// then each vertex with its cost evaluated afresh, each followed by an empty record.
+void write_final_output(const Simplex& s, const cost::Funk& funk) {
+  rec::write(rec::kOutUnit, "******final output********");
+  rec::write(rec::kOutUnit, "y: ", costs(s));
+  rec::write(rec::kOutUnit);
+  rec::write(rec::kOutUnit, "p:");
+  for (int i = 0; i < s.mp(); ++i) {
+    const std::span<const float> v = s.vertex(i);
+    const float diff = funk(v, 0);
+    const std::array<rec::Item, 14> items{v[0], " ", v[1], " ", v[2], " ", v[3], " ",
+                                          v[4], " ", v[5], " ", "diff: ", diff};
+    rec::writef_items(rec::kOutUnit, "(6(F8.5,A1),A6,F10.4)", items);
+    rec::write(rec::kOutUnit);
+  }
+}
+
+// One report per vertex, in vertex order, into the entry's label file. The
+// report closes unit 12 when it is written, so the file is opened again, after
+// what it holds, before every report but the first.
+void write_reports(const Simplex& s, const cost::Funk& funk, std::string_view label) {
+  for (int i = 0; i < s.mp(); ++i) {
+    if (i > 0) rec::open_append(12, label);
+    (void)funk(s.vertex(i), 1);
+  }
+}
+
+}  // namespace
+
+void codeanneal(const BatchAnneal& program) {
+  bcl::BitCodeList nucbitcodelist(program.entries);
+  nucbitcodelist.read(program.list_file, 12);
+
+  rng::Ambsa ambsa;
+  rng::Generator gen(rng::Generator::Kind::Ran1);
+  rng::keyseed_text(gen, ambsa, program.seed_text);
+
+  mat::DistanceMatrix scoremat;
+  mat::load_matrix(scoremat, program.matrix_file, 13);
+  const float maxscore = mat::matrix_max(scoremat);
+  rec::open(14, program.allscores_file);
+  rec::open(15, program.result_file);
+
+  bcl::EntryTables tables;
+  Simplex s;
+  s.ndim = kNdim;
+  // The best point ever tried: zeros before the first trial point of the run,
+  // and carried from one entry to the next.
+  std::array<float, kNdim> pb{};
+
+  for (int number = 1; number <= nucbitcodelist.size(); ++number) {
+    const bcl::Entry& entry = nucbitcodelist[number - 1];
+    if (entry.placeholder()) continue;
+    const std::string label = bcl::begin_entry(number, entry, bcl::Label::Full24, false, tables);
+    const cost::Funk funk(cost::forms::codeanneal, tables.xorcodemat, tables.ugcnummat, scoremat, maxscore);
+    const auto search_cost = [&funk](std::span<const float> w) { return funk(w, 0); };
+
+    float yb = 100000.0f;
+    rec::write(rec::kOutUnit, "Enter initial starting point");
+    rec::write(rec::kOutUnit, "Starting point bit ", std::int32_t{4});
+
+    std::array<float, kNdim> weights{};
+    const float linecost = linsearch(weights, search_cost);
+
+    build_simplex(s, weights, program.simplex_offset);
+    for (int i = 0; i < s.mp(); ++i) s.y[i] = funk(s.vertex(i), 0);
+
+    // Passes share the simplex, its costs, pb and yb; each starts again at
+    // the initial temperature.
+    const float target = linecost + program.tolerance;
+    for (int pass = 1;; ++pass) {
+      write_pass_heading(s);
+      anneal_schedule(s, pb, yb, program.schedule, search_cost, ambsa, gen);
+      if (!(yb > target) || pass >= program.max_passes) break;
+    }
+
+    bcl::write_result_record(15, label, pb, yb);
+    write_final_output(s, funk);
+    write_reports(s, funk, label);
+  }
+}
+
+}  // namespace opt

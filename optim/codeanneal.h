@@ -1,0 +1,31 @@
+// The batch bit-code annealer: for every coding of a bit-code list, a line
+// search from zero weights, then repeated annealing schedules from a small
+// simplex around its result, until the best point of the annealing costs
+// within a tolerance of the line search's cost (or a pass bound is reached).
+#pragma once
+
+#include <string_view>
+
+#include "core/bitcodelist.h"
+#include "optim/schedule.h"
+
+namespace opt {
+
+struct BatchAnneal {
+  std::string_view list_file = "bclist4.dat";   // unit 12, read at start and closed
+  int entries = bcl::kAnnealEntries;
+  std::string_view seed_text = "kelvo3ma";      // counted like typed keystrokes
+  std::string_view matrix_file = "plomadnewdist2.dat";
+  std::string_view allscores_file = "sasearchallscores6fs.out";  // unit 14, never written
+  std::string_view result_file = "allbcscores.out";              // unit 15
+  ScheduleParams schedule{.ftol = 1.0e-6f, .t = 250.0f, .m = 750, .eta = 0.8f, .reinject = true};
+  float simplex_offset = 0.1f;  // vertex i + 1 is the line-search point with weight i raised by this
+  float tolerance = 0.01f;      // passes repeat while yb > line-search cost + tolerance
+  int max_passes = 100;         // after this many passes the entry goes on as if the last had succeeded
+};
+
+// Runs the whole program from start-up to the last entry's reports; returns
+// normally at the end (the caller stops).
+void codeanneal(const BatchAnneal& program = {});
+
+}  // namespace opt
