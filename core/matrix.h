@@ -20,4 +20,15 @@ void load_matrix(DistanceMatrix& m, std::string_view filename, int unit);
 // Largest element, or 0.0 when no element is positive.
 float matrix_max(const DistanceMatrix& m);
 
+// Similarity to distance (matprep): adds 7.5 to every element of `matrix`
+// in place and returns 12.0 minus each shifted element, both steps rounded
+// to single precision.
+DistanceMatrix similarity_to_distance(DistanceMatrix& matrix);
+
+// Writes on the unit, for x = 1..20 (outer) and y = 1..20 (inner), the
+// record "aa(x) aa(y) matrix(x, y) matrix 1" when matrix(y, x) differs from
+// matrix(x, y), then "aa(x) aa(y) matrix2(x, y) matrix2" when matrix2 is not
+// symmetric there (free-form records).
+void write_asymmetries(int unit, const DistanceMatrix& matrix, const DistanceMatrix& matrix2);
+
 }  // namespace mat

@@ -80,15 +80,19 @@ void write_items(int unit, std::span<const Item> items);
 // Formatted write with a format text such as "(6(F8.5,A1),A6,F10.4)".
 void writef_items(int unit, std::string_view format, std::span<const Item> items);
 
+// The item lists are kept between calls, so a write allocates nothing once
+// its list has grown to size.
 template <class... A>
 void write(int unit, const A&... a) {
-  ItemList list;
+  static ItemList list;
+  list.clear();
   (list.add(a), ...);
   write_items(unit, list.items());
 }
 template <class... A>
 void writef(int unit, std::string_view format, const A&... a) {
-  ItemList list;
+  static ItemList list;
+  list.clear();
   (list.add(a), ...);
   writef_items(unit, format, list.items());
 }
