@@ -1,0 +1,106 @@
+// Test driver for the genetic code table and the cost function as the
+// programs call them. Console dialogue (one value per answer):
+//
+//   table | raw | fixed | twice   the genetic code read with read_genetic_code
+//                                 (raw: readinugc and convmat2num alone; fixed:
+//                                 "ugc.dat"; twice: two readings, typed names),
+//                                 then one record per codon: letters, name, number
+//   report                        then a deliverable's name; opens "result.out"
+//                                 (12), loads "plomadnewdist.dat", opens
+//                                 "allscores.out" (14), reads the genetic code,
+//                                 builds the deliverable's coding; then calls:
+//                                 a report switch (-9 ends), the weights, and the
+//                                 cost is written after "cost:"
+#include <array>
+#include <map>
+#include <string>
+
+#include "core/bitcode.h"
+#include "core/cost.h"
+#include "core/genetic_code.h"
+#include "core/matrix.h"
+#include "core/record.h"
+
+namespace {
+
+std::string word(std::size_t len) {
+  std::string s(len, ' ');
+  rec::read(rec::kInUnit, rec::chars(s, len));
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+void list_table(const gc::CodonTable& names, const gc::AminoNumbers& numbers) {
+  for (int c = 0; c < 64; ++c) {
+    const std::string codon = {gc::kBaseLetters[c % 4], gc::kBaseLetters[(c / 4) % 4], gc::kBaseLetters[c / 16]};
+    rec::write(rec::kOutUnit, codon, " ", names[c], numbers[c]);
+  }
+}
+
+struct Deliverable {
+  cost::CostForm form;
+  bits::Coding coding;
+};
+
+const std::map<std::string, Deliverable>& deliverables() {
+  namespace f = cost::forms;
+  namespace c = bits::codings;
+  static const std::map<std::string, Deliverable> table = {
+      {"annealfit6c", {f::annealfit6c, c::annealfit6c()}}, {"weighprobe", {f::weighprobe, c::weighprobe()}},
+      {"annealfit6b", {f::annealfit6b, c::annealfit6b()}}, {"codeanneal", {f::codeanneal, c::counting_order(false)}},
+      {"annealfit6a", {f::annealfit6a, c::annealfit6a()}}, {"annealfit6d", {f::annealfit6d, c::annealfit6d()}},
+      {"annealfit6s", {f::annealfit6s, c::annealfit6s()}}, {"annealtune", {f::annealtune, c::annealtune()}},
+      {"annealfit6x", {f::annealfit6x, c::annealfit6x()}}, {"codescore", {f::codescore, c::annealfit6s()}},
+      {"annealfit9", {f::annealfit9, c::annealfit9()}},    {"annealfit9x", {f::annealfit9x, c::annealfit9x()}},
+  };
+  return table;
+}
+
+void report_calls() {
+  const auto& d = deliverables().at(word(16));
+  rec::open(12, "result.out");
+  mat::DistanceMatrix scoremat;
+  mat::load_matrix(scoremat, "plomadnewdist.dat", 13);
+  const float maxscore = mat::matrix_max(scoremat);
+  rec::open(14, "allscores.out");
+  gc::CodonTable ugcmat;
+  gc::AminoNumbers ugcnummat;
+  std::string gcfilename;
+  gc::read_genetic_code(ugcmat, ugcnummat, gcfilename, gc::GcName::Ask);
+  const auto fmat = bits::build_codon_bits(d.coding);
+  const auto xorcodemat = bits::build_flip_table(fmat, d.coding.sense, d.coding.skip_stop_pairs, ugcnummat);
+  const cost::Funk funk(d.form, xorcodemat, ugcnummat, scoremat, maxscore);
+  for (;;) {
+    std::int32_t outputyesno = 0;
+    rec::read(rec::kInUnit, outputyesno);
+    if (outputyesno == -9) return;
+    std::array<float, 9> weights{};
+    for (int n = 0; n < d.form.nweights; ++n) rec::read(rec::kInUnit, weights[n]);
+    const float diff = funk(std::span<const float>(weights.data(), d.form.nweights), outputyesno);
+    rec::write(rec::kOutUnit, "cost:", diff);
+  }
+}
+
+}  // namespace
+
+int main() {
+  rec::init();
+  const std::string mode = word(8);
+  gc::CodonTable names;
+  names.fill("   ");
+  gc::AminoNumbers numbers{};
+  std::string gcfilename;
+  if (mode == "report") {
+    report_calls();
+  } else if (mode == "raw") {
+    gc::readinugc(names, gcfilename, gc::GcName::Ask);
+    gc::convmat2num(names, numbers);
+    list_table(names, numbers);
+  } else {
+    const int readings = mode == "twice" ? 2 : 1;
+    for (int r = 0; r < readings; ++r) {
+      gc::read_genetic_code(names, numbers, gcfilename, mode == "fixed" ? gc::GcName::FixedUgc : gc::GcName::Ask);
+      list_table(names, numbers);
+    }
+  }
+  rec::stop();
+}
