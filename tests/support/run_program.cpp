@@ -61,7 +61,7 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
       close(in_pipe[1]);
     }
     dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
+    dup2(options.merge_err ? out_pipe[1] : err_pipe[1], 2);
     close(out_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[0]);

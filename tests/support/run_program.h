@@ -13,6 +13,7 @@ struct RunOptions {
   std::string signal_when;     // when this text has appeared on console output, send `signal_number`
   int signal_number = 0;
   int timeout_seconds = 600;   // the child is killed (SIGKILL) after this long
+  bool merge_err = false;      // error stream into console output (`out`), to check their order
 };
 
 struct RunResult {
