@@ -1,0 +1,242 @@
+// Tests of the annealing parameter tuner. Its grid loop runs on reduced grids
+// through the very body the program calls (in a child process, as a program
+// run); the real program is interrupted after its first run.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/record.h"
+#include "optim/annealfit.h"
+#include "support/run_program.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+const std::vector<std::string> kResultFiles = {"sasearch6fs.out", "sasearchallscores6fs2.out",
+                                               "findbestsaparams2.out"};
+
+// A pair line of an all-scores report: four F6.2 fields, each followed by a blank.
+bool is_pair_line(const std::string& l) {
+  return l.size() == 28 && l[6] == ' ' && l[13] == ' ' && l[20] == ' ' && l[27] == ' ';
+}
+
+// A file too large to keep whole: its size, its line count, a 64-bit FNV-1a
+// digest of every byte, and every record that is not a report pair line.
+std::string summary(const std::string& text) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  std::size_t nl = 0;
+  for (unsigned char c : text) {
+    h = (h ^ c) * 0x100000001b3ull;
+    nl += c == '\n';
+  }
+  char head[96];
+  std::snprintf(head, sizeof head, "bytes %zu\nlines %zu\nfnv1a64 %016llx\n", text.size(), nl,
+                static_cast<unsigned long long>(h));
+  std::string s = head;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    if (!is_pair_line(l)) s += l + "\n";
+  return s;
+}
+
+struct GridRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the tuner's body over `grid` as a program run: a child process working
+// in `dir`, console input from `input`, ended by the record layer's stop.
+GridRun run_grid(const opt::TuneGrid& grid, const fs::path& dir, const std::string& input) {
+  TempDir io;
+  write_file(io / "in", input);
+  std::fflush(stdout);  // nothing of the test's own output may reach the child's streams
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    setsid();
+    const int in = ::open((io / "in").c_str(), O_RDONLY);
+    const int out = ::open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    rec::init();
+    opt::annealtune(grid);
+    rec::stop();
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  GridRun r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  r.out = read_file(io / "out");
+  r.err = read_file(io / "err");
+  return r;
+}
+
+// Expected outputs computed independently of the programs from the rules of
+// the records, ran2, the cost form, the simplex and the schedule.
+struct GridCase {
+  std::string name;  // tests/golden/annealtune/<name>/
+  opt::TuneGrid grid;
+  bool whole_console;
+};
+
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
+
+class TuneGridLoop : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(TuneGridLoop, RecordsOfEveryRunInGridOrder) {
+  const GridCase& c = GetParam();
+  TempDir dir;
+  copy_example_workdir(dir.path());
+  const GridRun r = run_grid(c.grid, dir.path(), "!!!!!!!!\n");
+  const std::string base = "annealtune/" + c.name + "/";
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  if (c.whole_console) {
+    expect_golden(r.out, base + "console.txt");
+  } else {
+    expect_golden(summary(r.out), base + "console.txt.summary");
+  }
+  expect_golden(read_file(dir / "findbestsaparams2.out"), base + "findbestsaparams2.out");
+  expect_golden(summary(read_file(dir / "sasearch6fs.out")), base + "sasearch6fs.out.summary");
+  expect_golden(summary(read_file(dir / "sasearchallscores6fs2.out")), base + "sasearchallscores6fs2.out.summary");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reduced, TuneGridLoop,
+    ::testing::Values(
+        // Two temperatures by two budgets, one step each: the loop order, pb
+        // carried from run to run, one continuous generator sequence.
+        GridCase{"eta_one", {.a_first = 10, .a_last = 11, .b_first = 4, .b_last = 5, .c_first = 1, .c_last = 1},
+                 true},
+        // The cooling loop's step of 20: eta 1, then 1/21 with its 426 steps.
+        GridCase{"cooling", {.a_first = 10, .a_last = 10, .b_first = 4, .b_last = 4, .c_first = 1, .c_last = 21},
+                 false}),
+    [](const auto& info) { return info.param.name; });
+
+// Every run starts from the same simplex around (10, 10, 10, 9, 10, 10), and
+// the values that stand for the answers follow their prompts.
+TEST(TuneGridLoop, EveryRunShowsItsParametersAndTheSameStart) {
+  TempDir dir;
+  copy_example_workdir(dir.path());
+  const GridRun r = run_grid({.a_first = 10, .a_last = 11, .b_first = 4, .b_last = 5, .c_first = 1, .c_last = 1},
+                             dir.path(), "!!!!!!!!\n");
+  ASSERT_EQ(r.status, 0);
+  const std::string start =
+      " Enter ftol\n  0.00999999978\n Enter initial starting point\n Starting point bit  1\n"
+      " Starting point bit  2\n Starting point bit  3\n Starting point bit  4\n Starting point bit  5\n"
+      " Starting point bit  6\n y:  90744.25  92600.2188  92600.2188  92600.2188  92604.2188  92600.2188\n"
+      "  92604.2188\n Enter initial temperature\n";
+  std::size_t n = 0;
+  for (auto at = r.out.find(start); at != std::string::npos; at = r.out.find(start, at + 1)) ++n;
+  EXPECT_EQ(n, 4u);
+  for (const char* p : {" Enter initial temperature\n  1024.\n Enter m\n 16\n Enter eta\n  1.\n",
+                        " Enter initial temperature\n  1024.\n Enter m\n 32\n Enter eta\n  1.\n",
+                        " Enter initial temperature\n  2048.\n Enter m\n 16\n Enter eta\n  1.\n",
+                        " Enter initial temperature\n  2048.\n Enter m\n 32\n Enter eta\n  1.\n"}) {
+    EXPECT_NE(r.out.find(p), std::string::npos) << p;
+  }
+  EXPECT_TRUE(r.out.starts_with(" Enter sequence of random keystrokes (at least 8 chars)\n"
+                                " Random number generator initialised\n"
+                                " What file holds the Genetic Code you wish to use?\n Enter ftol\n"));
+}
+
+// The real program, interrupted once its first run has ended: its first
+// parameter record, and every file closed and cut where the run was.
+TEST(AnnealTune, InterruptAfterTheFirstRun) {
+  TempDir first;
+  copy_example_workdir(first.path());
+  ASSERT_EQ(run_grid({.a_first = 10, .a_last = 10, .b_first = 4, .b_last = 4, .c_first = 1, .c_last = 1},
+                     first.path(), "!!!!!!!!\n")
+                .status,
+            0);
+
+  TempDir dir;
+  copy_example_workdir(dir.path());
+  // Earlier content longer than a few runs write: it must not survive the cut.
+  for (const auto& f : kResultFiles) {
+    std::string junk;
+    while (junk.size() < (f == "sasearchallscores6fs2.out" ? 4000000u : 400000u)) junk += "earlier run\n";
+    write_file(dir / f, junk);
+  }
+  RunOptions o;
+  o.stdin_text = "!!!!!!!!\n";
+  o.signal_when = "******final output********";
+  o.signal_number = SIGINT;
+  o.timeout_seconds = 300;
+  const RunResult r = run_program("annealtune", dir.path(), o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Interrupt\n");
+
+  const std::string params = read_file(dir / "findbestsaparams2.out");
+  EXPECT_TRUE(params.starts_with("0.010000   1024.0     16.0 1.000000  9.43518 10.47222  6.77777  8.17593 "
+                                 "10.47222 11.08333   85963.6172\n"))
+      << params.substr(0, 200);
+  for (const auto& f : kResultFiles) {
+    SCOPED_TRACE(f);
+    const std::string text = read_file(dir / f);
+    EXPECT_EQ(text.find("earlier run"), std::string::npos);
+    EXPECT_TRUE(text.ends_with("\n"));
+    // The interrupted run wrote at least the first run's records, unchanged.
+    const std::string one = read_file(first / f);
+    ASSERT_FALSE(one.empty());
+    EXPECT_TRUE(text.starts_with(one));
+  }
+  // The parameter records are whole records of 102 characters.
+  EXPECT_EQ(params.size() % 103, 0u);
+}
+
+// Missing inputs end the run with the record diagnostic before any result.
+struct TuneFailure {
+  std::string name;
+  std::string missing;
+  std::string input;
+  std::string err;
+};
+
+void PrintTo(const TuneFailure& c, std::ostream* os) { *os << c.name; }
+
+class TuneFailures : public ::testing::TestWithParam<TuneFailure> {};
+
+TEST_P(TuneFailures, EndWithTheRecordDiagnostic) {
+  const TuneFailure& c = GetParam();
+  TempDir dir;
+  copy_example_workdir(dir.path());
+  if (!c.missing.empty()) fs::remove(dir / c.missing);
+  const RunResult r = run_program("annealtune", dir.path(), c.input);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, c.err);
+  for (const auto& f : kResultFiles) EXPECT_EQ(read_file(dir / f), "") << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, TuneFailures,
+    ::testing::Values(
+        TuneFailure{"NoMatrix", "plomadnewdist.dat", "!!!!!!!!\n",
+                    "list in: end of file\napparent state: unit 13 named plomadnewdist.dat\nlast format: list io\n"
+                    "lately reading sequential formatted external IO\n"},
+        TuneFailure{"NoGeneticCode", "ugc.dat", "!!!!!!!!\n",
+                    "fmt: end of file\napparent state: unit 11 named ugc.dat\nlast format: (4A)\n"
+                    "lately reading sequential formatted external IO\n"},
+        TuneFailure{"NoKeystrokes", "", "",
+                    "list in: end of file\napparent state: unit 5 (unnamed)\nlast format: list io\n"
+                    "lately reading sequential formatted external IO\n"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
