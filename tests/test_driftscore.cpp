@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ struct Program {
   const char* result;
   const char* golden;
 };
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+
 const Program kDriftscore{"driftscore", "seqscoresvdiverged.out", "driftscore/seqscoresvdiverged.out"};
 const Program kDriftscore2{"driftscore2", "seqscoresvdiverged2.out", "driftscore2/seqscoresvdiverged2.out"};
 
@@ -150,6 +153,8 @@ struct Transform {
   float distance;  // what s becomes off the diagonal
 };
 
+void PrintTo(const Transform& t, std::ostream* os) { *os << t.s << " becomes " << t.distance; }
+
 class SkivetRun : public ::testing::TestWithParam<Transform> {};
 
 TEST_P(SkivetRun, FourthBlockScoresTheTransformedMatrix) {
@@ -157,10 +162,14 @@ TEST_P(SkivetRun, FourthBlockScoresTheTransformedMatrix) {
   TempDir dir;
   prepare_workdir(dir.path());
   fs::remove(dir / "plomadnewdist.dat");  // driftscore2 never reads it
+  const std::string off = std::to_string(static_cast<int>(t.s));
   std::string similarity;
   for (int y = 1; y <= 20; ++y) {
-    for (int x = 1; x <= 20; ++x) similarity += x == y ? " 5" : " " + std::to_string(static_cast<int>(t.s));
-    similarity += "\n";
+    for (int x = 1; x <= 20; ++x) {
+      similarity += ' ';
+      similarity += x == y ? std::string("5") : off;
+    }
+    similarity += '\n';
   }
   write_file(dir / "plomad74100corrected.dat", similarity);
 
@@ -191,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Values, SkivetRun,
                          ::testing::Values(Transform{0.0f, 1.0f}, Transform{10.0f, 0.1f}, Transform{-10.0f, 10.0f}),
                          [](const auto& info) {
                            const int s = static_cast<int>(info.param.s);
-                           return s < 0 ? "minus" + std::to_string(-s) : std::to_string(s);
+                           return s < 0 ? "similarity_minus" + std::to_string(-s) : "similarity_" + std::to_string(s);
                          });
 
 TEST(Skivet, PowerIsTakenInDoubleAndTheDiagonalCleared) {
@@ -256,6 +265,8 @@ struct Rejection {
   int sense;
 };
 
+void PrintTo(const Rejection& r, std::ostream* os) { *os << r.program.name << " on " << r.code; }
+
 class DriftRejects : public ::testing::TestWithParam<Rejection> {};
 
 TEST_P(DriftRejects, CodeWithOtherThan61SenseCodonsBeforeAnyResult) {
@@ -292,6 +303,10 @@ struct BrokenMatrix {
   bool remove;  // otherwise cut to 399 values
   int blocks_before;
 };
+
+void PrintTo(const BrokenMatrix& b, std::ostream* os) {
+  *os << b.program.name << " with " << b.file << (b.remove ? " missing" : " short");
+}
 
 class DriftBrokenMatrix : public ::testing::TestWithParam<BrokenMatrix> {};
 
