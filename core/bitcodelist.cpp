@@ -10,8 +10,6 @@ namespace {
 
 constexpr Code kBlankCode = {' ', ' '};
 
-bool is_set(char c) { return c == '1'; }
-
 }  // namespace
 
 std::string label(const Entry& e, Label kind) {
@@ -33,13 +31,11 @@ bits::Coding coding(const Entry& e, bits::FlipSense sense, bool skip_stop_pairs)
   return c;
 }
 
-bool weight_is_inert(const Entry& e, int n) {
-  assert(n >= 1 && n <= 6);
-  const int p = (n - 1) / 2;
-  const int b = (n - 1) % 2;
-  const bool first = is_set(e.codes[0][p][b]);
-  for (int base = 1; base < 4; ++base)
-    if (is_set(e.codes[base][p][b]) != first) return false;
+bool weight_is_inert(const cost::Funk& funk, int n) {
+  assert(n >= 1 && n <= funk.form().nweights);
+  const auto bit = static_cast<std::uint16_t>(1u << (n - 1));
+  for (const cost::CountedPair& pair : funk.pairs())
+    if (pair.mask & bit) return false;
   return true;
 }
 

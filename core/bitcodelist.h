@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/bitcode.h"
+#include "core/cost.h"
 #include "core/genetic_code.h"
 
 namespace bcl {
@@ -50,11 +51,11 @@ std::string label(const Entry& e, Label kind);
 // treatment of the program.
 bits::Coding coding(const Entry& e, bits::FlipSense sense, bool skip_stop_pairs);
 
-// Weight n (1..6) belongs to bit (n - 1) % 2 of codon position (n - 1) / 2.
-// The bit never flips between two codons when the four codes agree on it at
-// that position (only '1' counts as set), so no pair's flip sum, and hence no
-// cost, depends on that weight.
-bool weight_is_inert(const Entry& e, int n);
+// Weight n (1-based) can change the cost only through the counted pairs that
+// flip bit n. When none does (for XOR, when the four codes of the bit's codon
+// position agree on it, or when the sense codons never differ there), the
+// cost is the same whatever the weight.
+bool weight_is_inert(const cost::Funk& funk, int n);
 
 // A list of a fixed number of entries.
 class BitCodeList {

@@ -33,10 +33,10 @@ int main() {
     const std::string nucbitcode = bcl::begin_entry(bccount, entry, bcl::Label::Short16, true, tables);
     const cost::Funk funk(cost::forms::codescore, tables.xorcodemat, tables.ugcnummat, scoremat, 0.0f);
 
-    // A weight whose bit never flips cannot change the cost: its cycles are
-    // passed over (with strict reversal they would never end).
+    // A weight whose bit no counted pair flips cannot change the cost: its
+    // cycles are passed over (with strict reversal they would never end).
     opt::CoordSearchHooks hooks;
-    hooks.skip_weight = [&entry](int pos) { return bcl::weight_is_inert(entry, pos); };
+    hooks.skip_weight = [&funk](int pos) { return bcl::weight_is_inert(funk, pos); };
     std::array<float, 6> weights{};
     const opt::CoordSearchResult result = opt::coord_search(
         search, weights, memory, [&funk](std::span<const float> w) { return funk.cost(w); }, hooks);
