@@ -142,4 +142,13 @@ TEST(ConsoleOutput, AnyOtherAnswerEndsTheRunInsideTheCost) {
   EXPECT_EQ(run.r.err, pause_text(true) + pause_text(true) + pause_text(false));
 }
 
+TEST(CodonTable, ChartLayoutWithEitherFigureField) {
+  // Figures 0.125 * codon index - 3: the columns are the second base, the
+  // rows the third, the blocks the first; halves round away from zero.
+  TempDir dir;
+  const auto r = run_program("costdriver", dir.path(), "figures\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  expect_golden(r.out, "cost/codon-table.txt");
+}
+
 }  // namespace

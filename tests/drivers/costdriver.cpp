@@ -11,6 +11,8 @@
 //                                 builds the deliverable's coding; then calls:
 //                                 a report switch (-9 ends), the weights, and the
 //                                 cost is written after "cost:"
+//   figures                       the per-codon table of the figures
+//                                 0.125 * codon index - 3, with F6.2 and F8.4
 #include <array>
 #include <map>
 #include <string>
@@ -91,6 +93,11 @@ int main() {
   std::string gcfilename;
   if (mode == "report") {
     report_calls();
+  } else if (mode == "figures") {
+    std::array<float, 64> figures;
+    for (int c = 0; c < 64; ++c) figures[c] = 0.125f * static_cast<float>(c) - 3.0f;
+    cost::write_codon_table(rec::kOutUnit, figures, "F6.2");
+    cost::write_codon_table(rec::kOutUnit, figures, "F8.4");
   } else if (mode == "raw") {
     gc::readinugc(names, gcfilename, gc::GcName::Ask);
     gc::convmat2num(names, numbers);
