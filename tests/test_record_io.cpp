@@ -254,6 +254,28 @@ TEST(Pause, LeavesTheRestOfTheConsoleInputToLaterReads) {
   EXPECT_EQ(r.status, 0);
 }
 
+TEST(Pause, ConsoleInputRedirectedAnswerFromTheTerminal) {
+  struct Case {
+    std::string typed;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"go\n", " count 1\n i 3\n count 1\n i 7\n", std::string(kPause) + "Execution resumes after PAUSE.\n"},
+      {"stop\n", " count 1\n i 3\n", std::string(kPause) + "STOP\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    RunOptions o;
+    o.stdin_text = "3\n7\n";
+    o.tty_text = c.typed;
+    const RunResult r = drive(dir, "read 5 i\npause\nread 5 i", o);
+    EXPECT_EQ(r.out, c.out) << c.typed;
+    EXPECT_EQ(r.err, c.err) << c.typed;
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
 TEST(Pause, NoTerminalAtAll) {
   TempDir dir;
   write_file(dir / "f.out", "earlier\nearlier\n");

@@ -36,13 +36,15 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
   int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
   int master = -1, slave = -1;
-  if (options.pty) {
+  const bool tty_beside = !options.tty_text.empty();
+  if (options.pty || tty_beside) {
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
     termios tio{};
     tcgetattr(slave, &tio);
     tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
     tcsetattr(slave, TCSANOW, &tio);
-  } else {
+  }
+  if (!options.pty || tty_beside) {
     if (pipe(in_pipe) != 0) throw std::runtime_error("pipe");
   }
 
@@ -50,7 +52,13 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     setsid();  // no controlling terminal unless the pty becomes one
-    if (options.pty) {
+    if (tty_beside) {
+      ioctl(slave, TIOCSCTTY, 0);  // the slave stays open, so the terminal keeps what is typed at it
+      close(master);
+      dup2(in_pipe[0], 0);
+      close(in_pipe[0]);
+      close(in_pipe[1]);
+    } else if (options.pty) {
       ioctl(slave, TIOCSCTTY, 0);
       dup2(slave, 0);
       close(master);
@@ -76,7 +84,14 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
   close(out_pipe[1]);
   close(err_pipe[1]);
   int in_fd;
-  if (options.pty) {
+  int tty_fd = -1;
+  if (tty_beside) {
+    close(slave);
+    tty_fd = master;
+    set_nonblock(tty_fd);
+    close(in_pipe[0]);
+    in_fd = in_pipe[1];
+  } else if (options.pty) {
     close(slave);
     in_fd = master;
   } else {
@@ -90,8 +105,10 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
   RunResult result;
   std::size_t written = 0;
   bool in_open = true;
+  std::size_t tty_written = 0;
+  bool tty_open = tty_fd >= 0;
   bool signalled = options.signal_when.empty() || options.signal_number == 0;
-  if (!options.pty && options.stdin_text.empty()) {
+  if ((!options.pty || tty_beside) && options.stdin_text.empty()) {
     close(in_fd);
     in_open = false;
   }
@@ -99,9 +116,9 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
   bool out_open = true, err_open = true;
   char buf[65536];
   while (out_open || err_open) {
-    pollfd fds[3];
+    pollfd fds[4];
     int n = 0;
-    int io = -1, ie = -1, ii = -1;
+    int io = -1, ie = -1, ii = -1, it = -1;
     if (out_open) { fds[n] = {out_pipe[0], POLLIN, 0}; io = n++; }
     if (err_open) { fds[n] = {err_pipe[0], POLLIN, 0}; ie = n++; }
     if (in_open) {
@@ -109,6 +126,12 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
       if (written < options.stdin_text.size()) ev |= POLLOUT;
       fds[n] = {in_fd, ev, 0};
       ii = n++;
+    }
+    if (tty_open) {
+      short ev = POLLIN;
+      if (tty_written < options.tty_text.size()) ev |= POLLOUT;
+      fds[n] = {tty_fd, ev, 0};
+      it = n++;
     }
     poll(fds, n, 100);
     if (std::chrono::steady_clock::now() > deadline) {
@@ -138,9 +161,23 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
       if (fds[ii].revents & (POLLERR | POLLHUP | POLLNVAL)) {
         close(in_fd);
         in_open = false;
-      } else if (!options.pty && written >= options.stdin_text.size()) {
+      } else if ((!options.pty || tty_beside) && written >= options.stdin_text.size()) {
         close(in_fd);  // end of console input after the scripted answers
         in_open = false;
+      }
+    }
+    if (it >= 0) {
+      if (fds[it].revents & POLLIN) {
+        ssize_t r = read(tty_fd, buf, sizeof buf);  // terminal output: discarded
+        (void)r;
+      }
+      if ((fds[it].revents & POLLOUT) && tty_written < options.tty_text.size()) {
+        ssize_t w = write(tty_fd, options.tty_text.data() + tty_written, options.tty_text.size() - tty_written);
+        if (w > 0) tty_written += static_cast<std::size_t>(w);
+      }
+      if (fds[it].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        close(tty_fd);
+        tty_open = false;
       }
     }
     if (!signalled && result.out.find(options.signal_when) != std::string::npos) {
@@ -151,6 +188,7 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   if (in_open) close(in_fd);
+  if (tty_open) close(tty_fd);
   close(out_pipe[0]);
   close(err_pipe[0]);
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);

@@ -14,6 +14,9 @@ struct RunOptions {
   int signal_number = 0;
   int timeout_seconds = 600;   // the child is killed (SIGKILL) after this long
   bool merge_err = false;      // error stream into console output (`out`), to check their order
+  std::string tty_text;        // when set: console input is stdin_text through a pipe, and a pseudo-terminal
+                               // that is only the controlling terminal receives tty_text (answers typed at
+                               // the terminal while the console input is redirected)
 };
 
 struct RunResult {
