@@ -65,6 +65,19 @@ void write_reports(const Simplex& s, const cost::Funk& funk, std::string_view la
 
 }  // namespace
 
+int anneal_passes(Simplex& s, std::span<float> pb, float& yb, float linecost, const BatchAnneal& program,
+                  const std::function<float(std::span<const float>)>& cost, rng::Ambsa& ambsa,
+                  rng::Generator& gen) {
+  const float target = linecost + program.tolerance;
+  int pass = 0;
+  do {
+    ++pass;
+    write_pass_heading(s);
+    anneal_schedule(s, pb, yb, program.schedule, cost, ambsa, gen);
+  } while (yb > target && pass < program.max_passes);
+  return pass;
+}
+
 void codeanneal(const BatchAnneal& program) {
   bcl::BitCodeList nucbitcodelist(program.entries);
   nucbitcodelist.read(program.list_file, 12);
@@ -103,14 +116,7 @@ void codeanneal(const BatchAnneal& program) {
     build_simplex(s, weights, program.simplex_offset);
     for (int i = 0; i < s.mp(); ++i) s.y[i] = funk(s.vertex(i), 0);
 
-    // Passes share the simplex, its costs, pb and yb; each starts again at
-    // the initial temperature.
-    const float target = linecost + program.tolerance;
-    for (int pass = 1;; ++pass) {
-      write_pass_heading(s);
-      anneal_schedule(s, pb, yb, program.schedule, search_cost, ambsa, gen);
-      if (!(yb > target) || pass >= program.max_passes) break;
-    }
+    anneal_passes(s, pb, yb, linecost, program, search_cost, ambsa, gen);
 
     bcl::write_result_record(15, label, pb, yb);
     write_final_output(s, funk);

@@ -4,6 +4,8 @@
 // within a tolerance of the line search's cost (or a pass bound is reached).
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string_view>
 
 #include "core/bitcodelist.h"
@@ -23,6 +25,15 @@ struct BatchAnneal {
   float tolerance = 0.01f;      // passes repeat while yb > line-search cost + tolerance
   int max_passes = 100;         // after this many passes the entry goes on as if the last had succeeded
 };
+
+// Schedule passes over one entry's simplex: each pass writes the record "y:"
+// with the vertex costs and the prompts for the temperature, m and eta (the
+// values are the program's), then runs the schedule. Passes share the
+// simplex, pb and yb; another follows while yb > linecost + tolerance, up to
+// max_passes. Returns the number of passes run.
+int anneal_passes(Simplex& s, std::span<float> pb, float& yb, float linecost, const BatchAnneal& program,
+                  const std::function<float(std::span<const float>)>& cost, rng::Ambsa& ambsa,
+                  rng::Generator& gen);
 
 // Runs the whole program from start-up to the last entry's reports; returns
 // normally at the end (the caller stops).
