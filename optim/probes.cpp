@@ -1,0 +1,58 @@
+#include "optim/probes.h"
+
+#include <cstdint>
+#include <functional>
+
+#include "core/record.h"
+#include "optim/coordsearch.h"
+
+namespace probes {
+
+void start_up(Workspace& ws, std::string_view matrix_file, const bits::Coding& coding) {
+  mat::load_matrix(ws.scoremat, matrix_file, 13);
+  ws.maxscore = mat::matrix_max(ws.scoremat);
+  gc::read_genetic_code(ws.ugcmat, ws.ugcnummat, ws.gcfilename, gc::GcName::Ask);
+  ws.fmat = bits::build_codon_bits(coding);
+  ws.xorcodemat = bits::build_flip_table(ws.fmat, coding.sense, coding.skip_stop_pairs, ws.ugcnummat);
+}
+
+void read_weights(std::span<float> weights, std::string_view label) {
+  for (std::size_t i = 0; i < weights.size(); ++i) {
+    rec::write(rec::kOutUnit, label, static_cast<std::int32_t>(i + 1), "?");
+    rec::read(rec::kInUnit, weights[i]);
+  }
+}
+
+void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation evaluation) {
+  const std::int32_t count = funk.pair_count();
+  const int n = funk.form().nweights;
+
+  std::function<float(std::span<const float>)> cost;
+  if (evaluation == Evaluation::Summary) {
+    cost = [&funk](std::span<const float> w) { return funk(w, 0); };
+  } else {
+    cost = [&funk](std::span<const float> w) {
+      return funk.cost_with_progress(w, [](float running) {
+        rec::write(rec::kOutUnit, running);
+        rec::pause();
+      });
+    };
+  }
+
+  opt::CoordSearchHooks hooks;
+  hooks.after_eval = [count](std::span<const float> w, float diff) {
+    rec::write(rec::kOutUnit, count, w, diff);
+    rec::pause();
+  };
+  hooks.after_pass = [count](std::span<const float> w, float diff, float direction) {
+    rec::write(rec::kOutUnit, w, diff, direction, count);
+  };
+
+  const opt::CoordSearchConfig config{.nweights = n, .step = 0.1f, .reverse_on_equal = true, .stop_at = 5.0f};
+  opt::CoordSearchMemory memory;
+  const opt::CoordSearchResult result = opt::coord_search(config, weights, memory, cost, hooks);
+  rec::write(rec::kOutUnit, std::span<const float>(memory.bestweights.data(), static_cast<std::size_t>(n)),
+             result.bestdiff);
+}
+
+}  // namespace probes

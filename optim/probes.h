@@ -1,0 +1,56 @@
+// Start-up, weight dialogue and the paused coordinate search shared by the
+// weight probes (weighprobe, weighprobe2, weighprobe3), the typed-start step
+// searches and the step-memory probe.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/bitcode.h"
+#include "core/cost.h"
+#include "core/genetic_code.h"
+#include "core/matrix.h"
+
+namespace probes {
+
+// Everything a probe holds once it has started: the distance matrix and its
+// maximum, the genetic code and the flip table of the probe's coding. Funk
+// keeps references into it, so it outlives every cost function built on it.
+struct Workspace {
+  mat::DistanceMatrix scoremat{};
+  float maxscore = 0.0f;
+  gc::CodonTable ugcmat{};
+  gc::AminoNumbers ugcnummat{};
+  std::string gcfilename;
+  bits::CodonBits fmat{};
+  bits::FlipTable xorcodemat{};
+};
+
+// Reads the matrix file on unit 13 (and takes its maximum), asks for the
+// genetic code table and reads it on unit 11, then builds the codon bits and
+// the flip table of `coding`.
+void start_up(Workspace& ws, std::string_view matrix_file, const bits::Coding& coding);
+
+// For i = 1 .. weights.size(): the prompt record (label, i, "?"), then a
+// free-form read of one real into weights[i - 1].
+void read_weights(std::span<float> weights, std::string_view label);
+
+// The cost that weighprobe2 and weighprobe3 compute themselves: the neighbour
+// pairs, stop codons fitted to 0 and maxscore, no report, no console output.
+inline constexpr cost::CostForm kOwnCost{.report = cost::Report::Never};
+
+// How the paused search evaluates the cost.
+enum class Evaluation {
+  Summary,       // weighprobe: funk's own summary line at every call
+  RunningCost,   // weighprobe3: the running cost and a pause after each first base
+};
+
+// The coordinate search of weighprobe and weighprobe3 from the typed weights:
+// step 0.1, a cost equal to the previous one reverses. After every evaluation
+// the line (pair count, weights, diff) and a pause; after every pass the line
+// (weights, diff, direction, pair count); at the end the line of the best
+// weights and the best cost. Any answer but go at a pause ends the run.
+void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation evaluation);
+
+}  // namespace probes
