@@ -32,7 +32,7 @@ enum class PairSet : std::uint8_t {
 enum class Report : std::uint8_t {
   Both,                 // result file (unit 12) and all-scores file (unit 14)
   ResultOnlyThenClose,  // records 1 to 4 to unit 12, then unit 12 closed
-  Never,                // the program never asks for a report
+  Never,                // the program never asks for one; a switch of 1 writes nothing
 };
 
 enum class Console : std::uint8_t {
