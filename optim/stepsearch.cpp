@@ -1,0 +1,101 @@
+#include "optim/stepsearch.h"
+
+#include <signal.h>
+
+#include <array>
+#include <cassert>
+#include <functional>
+
+#include "core/record.h"
+
+namespace stepsearch {
+
+bits::Coding coding_of(const StepSearch& program) {
+  return program.code_width == 3 ? bits::codings::stepweigh9() : bits::codings::stepweigh6();
+}
+
+void run(const StepSearch& program, const cost::Funk& funk, std::span<float> weights) {
+  const int n = program.search.nweights;
+  assert(funk.form().nweights == n && weights.size() >= static_cast<std::size_t>(n));
+
+  opt::CoordSearchHooks hooks;
+  if (program.pass_line_and_pause) {
+    hooks.after_pass = [](std::span<const float> w, float diff, float direction) {
+      rec::write(rec::kOutUnit, w, diff, direction);
+      rec::pause();
+    };
+  }
+  opt::CoordSearchMemory memory;
+  const opt::CoordSearchResult result = opt::coord_search(
+      program.search, weights, memory, [&funk](std::span<const float> w) { return funk.cost(w); }, hooks);
+  rec::write(rec::kOutUnit, std::span<const float>(memory.bestweights.data(), static_cast<std::size_t>(n)),
+             result.bestdiff);
+}
+
+namespace {
+
+constexpr int kResultUnit = 12;
+
+// Holds interrupt and termination requests while it lives, so that the
+// record layer's handler, which closes and cuts the result file, runs only
+// between two report blocks.
+class HoldInterrupts {
+ public:
+  HoldInterrupts() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    sigprocmask(SIG_BLOCK, &held, &saved_);
+  }
+  ~HoldInterrupts() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  HoldInterrupts(const HoldInterrupts&) = delete;
+  HoldInterrupts& operator=(const HoldInterrupts&) = delete;
+
+ private:
+  sigset_t saved_{};
+};
+
+// One report block: the weights and the cost, an empty record, the per-codon
+// table of signed figures.
+void write_block(std::span<const float> weights, float diff, const std::array<float, 64>& figures) {
+  const HoldInterrupts hold;
+  rec::writef(kResultUnit, "(6F6.3,F10.4)", weights, diff);
+  rec::write(kResultUnit);
+  cost::write_codon_table(kResultUnit, figures, "F6.2");
+}
+
+}  // namespace
+
+void step_memory_search(const cost::Funk& funk, std::span<float> weights) {
+  assert(weights.size() == 6);
+  std::array<float, 6> steps;
+  steps.fill(0.1f);
+  std::array<float, 64> figures{};
+  std::size_t pos = 0;  // 1-based weight moved in the current iteration; 0 before the first
+  float lastdiff = 100000.0f;
+  float bestdiff = 100000.0f;
+
+  while (lastdiff > 1.0f) {
+    pos = pos % 6 + 1;
+    float& w = weights[pos - 1];
+    float& step = steps[pos - 1];
+    w = w + step;
+    const float diff = cost::cost_with_last_signed(funk, weights, figures);
+    if (diff >= lastdiff) {
+      w = w - step;
+      step = -step;
+      rec::write(rec::kOutUnit, weights, steps, diff);
+    }
+    lastdiff = diff;
+    if (diff < bestdiff) {
+      bestdiff = diff;
+      write_block(weights, diff, figures);
+      rec::write(rec::kOutUnit, weights, diff);
+    }
+    rec::write(rec::kOutUnit, weights, diff);
+    rec::write(rec::kOutUnit, steps);
+  }
+}
+
+}  // namespace stepsearch

@@ -1,0 +1,68 @@
+// The typed-start step searches (stepweigh6, stepweigh6p, stepweigh9,
+// stepweigh9s), each one row of StepSearch, and the step-memory probe
+// stepweigh6v.
+#pragma once
+
+#include <span>
+
+#include "core/bitcode.h"
+#include "core/cost.h"
+#include "optim/coordsearch.h"
+
+namespace stepsearch {
+
+// One step search: its coding, the cost it computes, the matrix it reads and
+// the configuration of the coordinate search.
+struct StepSearch {
+  const char* matrix_file;
+  int code_width;            // 2: T C A G = 00 01 10 11; 3: 001 010 100 111
+  cost::CostForm form;       // pair set and stop rule of the cost
+  opt::CoordSearchConfig search;
+  bool pass_line_and_pause;  // a line (weights, diff, direction) and a pause after every pass
+};
+
+inline constexpr StepSearch stepweigh6{
+    .matrix_file = "plomadnewdist.dat",
+    .code_width = 2,
+    .form = cost::forms::stepweigh6,
+    .search = {.nweights = 6, .step = 0.1f, .reverse_on_equal = true, .stop_at = 5.0f},
+    .pass_line_and_pause = false,
+};
+inline constexpr StepSearch stepweigh6p{
+    .matrix_file = "plomadnewdist2.dat",
+    .code_width = 2,
+    .form = cost::forms::stepweigh6p,
+    .search = {.nweights = 6, .step = 0.01f, .reverse_on_equal = true, .stop_at = 5.0f},
+    .pass_line_and_pause = true,
+};
+inline constexpr StepSearch stepweigh9{
+    .matrix_file = "plomadnewdist.dat",
+    .code_width = 3,
+    .form = cost::forms::stepweigh9,
+    .search = {.nweights = 9, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f},
+    .pass_line_and_pause = false,
+};
+inline constexpr StepSearch stepweigh9s{
+    .matrix_file = "plomadnewdist.dat",
+    .code_width = 3,
+    .form = cost::forms::stepweigh9s,
+    .search = {.nweights = 9, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f},
+    .pass_line_and_pause = false,
+};
+
+// The coding of a step search; every pair gets a flip string (stepweigh9s
+// counts the pairs with stop codons).
+bits::Coding coding_of(const StepSearch& program);
+
+// The search from the typed weights (program.search.nweights of them), then
+// the record of the best weights and the best cost.
+void run(const StepSearch& program, const cost::Funk& funk, std::span<float> weights);
+
+// stepweigh6v: moves one weight per iteration by its own remembered step,
+// takes the move back and reverses that step when the cost did not fall, and
+// writes a report block to unit 12 at every new lowest cost; runs until the
+// cost falls to 1.0 or below. An interrupt between two records of a block is
+// held until the block is complete.
+void step_memory_search(const cost::Funk& funk, std::span<float> weights);
+
+}  // namespace stepsearch
