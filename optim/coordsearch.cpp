@@ -55,6 +55,7 @@ CoordSearchResult coord_search(const CoordSearchConfig& config, std::span<float>
         direction = -direction;
         ++dircount;
       }
+      assert(iter >= 1 && iter <= 9);  // the counter returns to 1 as it reaches 10
       memory.olddiffs[iter - 1] = diff;
       w[pos - 1] = w[pos - 1] + direction;
       lastdiff = diff;

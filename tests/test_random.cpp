@@ -1,0 +1,214 @@
+// ran1 and ran2: reference deviates, restarts, bounds, discard; the keystroke count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <ostream>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "optim/random.h"
+#include "support/run_program.h"
+
+namespace {
+
+using rng::Generator;
+
+std::vector<float> draws(Generator& gen, std::int32_t& idum, int n) {
+  std::vector<float> v;
+  for (int i = 0; i < n; ++i) v.push_back(gen(idum));
+  return v;
+}
+
+struct SequenceCase {
+  const char* name;
+  Generator::Kind kind;
+  std::int32_t seed;
+  std::vector<float> expected;  // the floats nearest these decimals
+  std::int32_t idum_after;      // 0: not checked
+};
+
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
+class GeneratorSequence : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(GeneratorSequence, GivesTheReferenceDeviatesExactly) {
+  const SequenceCase& c = GetParam();
+  Generator gen(c.kind);
+  std::int32_t idum = c.seed;
+  const std::vector<float> got = draws(gen, idum, static_cast<int>(c.expected.size()));
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], c.expected[i]) << "deviate " << i + 1;
+  if (c.idum_after != 0) {
+    EXPECT_EQ(idum, c.idum_after);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reference, GeneratorSequence,
+    ::testing::Values(
+        SequenceCase{"ran1_seed0", Generator::Kind::Ran1, 0,
+                     {0.415999353f, 0.091964893f, 0.75641048f, 0.52970022f, 0.930436492f}, 1399125485},
+        // A positive seed before the table was ever filled starts from 1, as seed 0 does.
+        SequenceCase{"ran1_seed5_fresh", Generator::Kind::Ran1, 5,
+                     {0.415999353f, 0.091964893f, 0.75641048f, 0.52970022f, 0.930436492f}, 1399125485},
+        // -5 restarts from 5: another sequence.
+        SequenceCase{"ran1_seed_minus5", Generator::Kind::Ran1, -5,
+                     {0.172860548f, 0.680409431f, 0.917078257f}, 1317056024},
+        SequenceCase{"ran2_seed0", Generator::Kind::Ran2, 0,
+                     {0.2853809f, 0.253358185f, 0.093468532f, 0.608496904f, 0.903420269f}, 1776642162},
+        // Every non-positive seed restarts ran2 from 1.
+        SequenceCase{"ran2_seed_minus5", Generator::Kind::Ran2, -5,
+                     {0.2853809f, 0.253358185f, 0.093468532f, 0.608496904f, 0.903420269f}, 1776642162}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Ran1, ANonPositiveSeedRestartsInTheMiddleOfARun) {
+  Generator gen(Generator::Kind::Ran1);
+  std::int32_t idum = 0;
+  draws(gen, idum, 100);
+  idum = -5;
+  EXPECT_EQ(draws(gen, idum, 3), (std::vector<float>{0.172860548f, 0.680409431f, 0.917078257f}));
+  // A positive seed once the table is filled is simply the state of the next
+  // Schrage step: 5 * 16807.
+  idum = 5;
+  gen(idum);
+  EXPECT_EQ(idum, 84035);
+}
+
+TEST(Ran1, ReachesBothEndsOfItsRange) {
+  // Seeds whose first deviate comes from table entries 2147483646 and 1: the
+  // first rounds to 1.0 in single precision and is capped below it.
+  struct Case {
+    std::int32_t seed;
+    float expected;
+  };
+  for (const Case c : {Case{-1198190221, 1.0f - 0x1p-23f}, Case{-1696170621, 0x1p-31f}}) {
+    Generator gen(Generator::Kind::Ran1);
+    std::int32_t idum = c.seed;
+    EXPECT_EQ(gen(idum), c.expected) << c.seed;
+  }
+}
+
+TEST(Generators, DeviatesStayStrictlyBetweenZeroAndOne) {
+  for (const auto kind : {Generator::Kind::Ran1, Generator::Kind::Ran2}) {
+    Generator gen(kind);
+    std::int32_t idum = 0;
+    float lo = 1.0f, hi = 0.0f;
+    for (int i = 0; i < 2000000; ++i) {
+      const float x = gen(idum);
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+    }
+    EXPECT_GE(lo, 0x1p-31f);
+    EXPECT_LE(hi, 1.0f - 0x1p-23f);
+    EXPECT_LT(lo, 1.0e-5f);  // the whole range is used
+    EXPECT_GT(hi, 0.99999f);
+  }
+}
+
+TEST(Generators, DiscardEqualsThatManyDraws) {
+  for (const auto kind : {Generator::Kind::Ran1, Generator::Kind::Ran2}) {
+    for (const std::int32_t start : {0, -7}) {
+      for (const std::uint64_t n : {0ull, 1ull, 2ull, 33ull, 100000ull}) {
+        Generator a(kind), b(kind);
+        std::int32_t ia = start, ib = start;
+        a.discard(ia, n);
+        for (std::uint64_t i = 0; i < n; ++i) b(ib);
+        EXPECT_EQ(ia, ib) << n;
+        EXPECT_EQ(draws(a, ia, 40), draws(b, ib, 40)) << "n = " << n << ", seed " << start;
+        // ... and in the middle of a run
+        a.discard(ia, n);
+        for (std::uint64_t i = 0; i < n; ++i) b(ib);
+        EXPECT_EQ(draws(a, ia, 40), draws(b, ib, 40)) << "n = " << n << " later";
+      }
+    }
+  }
+}
+
+TEST(KeyseedDraws, CountsCharactersOneSevenThreeAndFour) {
+  struct Case {
+    std::string text;
+    std::uint64_t draws;
+  };
+  const Case cases[] = {
+      {"abcdefgh", 98910900ull},                    // 97 * 103 * 99 * 100
+      {"abcdefghijk", 98910900ull},                 // cut to 8 characters
+      {"aZcdZZgZ", 98910900ull},                    // characters 2, 5, 6, 8 play no part
+      {"abcdef", 97ull * 32 * 99 * 100},            // shorter than 7: character 7 is a blank
+      {"abcdef  ", 97ull * 32 * 99 * 100},
+      {"abc", 97ull * 32 * 99 * 32},
+      {"", 32ull * 32 * 32 * 32},                   // a null answer leaves 8 blanks
+      {std::string("ab\0defgh", 8), 0ull},          // a character of code 0: no draw
+      {"\xff\x01\xff\xff\x01\x01\xff\x01", 4228250625ull},  // 255^4: codes are unsigned bytes
+      {"kelvo3ma", 107ull * 109 * 108 * 118},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rng::keyseed_draws(c.text), c.draws) << c.text;
+}
+
+// ------------------------------------------------ keystroke seeding --
+
+// The generator after `draws` draws from a fresh start with seed 0: the next
+// deviate's bits and the seed, as the driver writes them.
+std::string after_draws(Generator::Kind kind, std::uint64_t draws) {
+  Generator gen(kind);
+  std::int32_t seed = 0;
+  gen.discard(seed, draws);
+  const float x = gen(seed);
+  return " bits:  " + std::to_string(std::bit_cast<std::int32_t>(x)) + " seed:  " + std::to_string(seed) + "\n";
+}
+
+constexpr const char* kPrompt = " Enter sequence of random keystrokes (at least 8 chars)\n";
+constexpr const char* kDone = " Random number generator initialised\n";
+
+struct SeedCase {
+  const char* name;
+  std::string answers;  // the driver's mode line, then the keystrokes
+  Generator::Kind kind;
+  bool prompt;
+  std::uint64_t draws;
+};
+
+void PrintTo(const SeedCase& c, std::ostream* os) { *os << c.name; }
+
+class Keyseed : public ::testing::TestWithParam<SeedCase> {};
+
+TEST_P(Keyseed, PromptsReadsAndAdvancesTheGenerator) {
+  const SeedCase& c = GetParam();
+  testsupport::TempDir dir;
+  const auto r = testsupport::run_program("optdriver", dir.path(), c.answers);
+  EXPECT_EQ(r.out, std::string(c.prompt ? kPrompt : "") + kDone + after_draws(c.kind, c.draws));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Keyseed,
+    ::testing::Values(
+        SeedCase{"eight_characters", "keyseed1\n!#$%&*()\n", Generator::Kind::Ran1, true, 33ull * 40 * 36 * 37},
+        SeedCase{"longer_answer_cut_to_eight", "keyseed1\n!#$%&*()*+-.\n", Generator::Kind::Ran1, true,
+                 33ull * 40 * 36 * 37},
+        // Fewer than 7 characters: character 7 is a blank (32).
+        SeedCase{"six_characters", "keyseed1\n!!#$!!\n", Generator::Kind::Ran1, true, 33ull * 32 * 35 * 36},
+        // Quoted, the answer may hold blanks, which count 32.
+        SeedCase{"quoted_with_blanks", "keyseed1\n'! ! !!!!'\n", Generator::Kind::Ran1, true,
+                 33ull * 33 * 33 * 32},
+        // A null answer leaves eight blanks.
+        SeedCase{"null_answer", "keyseed1\n,\n", Generator::Kind::Ran1, true, 32ull * 32 * 32 * 32},
+        // A character of code 0: no draw at all, so the next draw is the
+        // first of the sequence (0.415999353).
+        SeedCase{"code_zero_no_draw", std::string("keyseed1\n!!\0!!!!!\n", 17), Generator::Kind::Ran1, true,
+                 0},
+        SeedCase{"ran2", "keyseed2\n!#$%&*()\n", Generator::Kind::Ran2, true, 33ull * 40 * 36 * 37},
+        // The fixed-text form: no prompt, no read, the same closing record.
+        SeedCase{"fixed_text", "keytext\n!#$%&*()\n", Generator::Kind::Ran1, false, 33ull * 40 * 36 * 37}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Keyseed, EndOfInputIsTheFatalRecordDiagnostic) {
+  testsupport::TempDir dir;
+  const auto r = testsupport::run_program("optdriver", dir.path(), "keyseed1\n");
+  EXPECT_EQ(r.out, kPrompt);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "list in: end of file");
+  EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace
