@@ -3,12 +3,16 @@
 // stopping test; then plain minimisation with ran1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/bitcode.h"
+#include "core/cost.h"
 #include "optim/amebsa.h"
 
 namespace {
@@ -339,6 +343,39 @@ TEST(Amebsa, DrawsFromTheSharedSeedAndSetsNegtemp) {
   EXPECT_GT(ambsa.seed, 0);
   EXPECT_LT(iter, 0);
   EXPECT_EQ(yb, cost(pb));
+}
+
+// On the fit cost itself (a synthetic code and matrix): y keeps each
+// vertex's cost, pb's cost is yb, and yb is no worse than any vertex.
+TEST(Amebsa, OnTheFitCost) {
+  gc::AminoNumbers code;
+  for (int c = 0; c < 64; ++c) code[c] = c % 20 + 1;
+  mat::DistanceMatrix m;
+  for (int x = 1; x <= 20; ++x)
+    for (int y = 1; y <= 20; ++y) m[mat::element_index(x, y)] = 0.5f * static_cast<float>(std::abs(x - y));
+  const bits::Coding coding = bits::codings::annealfit6c();
+  const bits::FlipTable table =
+      bits::build_flip_table(bits::build_codon_bits(coding), coding.sense, coding.skip_stop_pairs, code);
+  const cost::Funk funk(cost::forms::annealfit6c, table, code, m, mat::matrix_max(m));
+  auto cost = [&funk](std::span<const float> w) { return funk.cost(w); };
+
+  Simplex s;
+  s.ndim = 6;
+  for (int i = 1; i < 7; ++i) s.p[i][i - 1] = 1.0f;
+  for (int i = 0; i < 7; ++i) s.y[i] = cost(s.vertex(i));
+  const float start_best = *std::min_element(s.y.begin(), s.y.begin() + 7);
+  std::array<float, 6> pb{};
+  float yb = 100000.0f;
+  rng::Ambsa ambsa;
+  rng::Generator gen(rng::Generator::Kind::Ran1);
+  for (const float temptr : {10.0f, 1.0f, 0.0f}) {
+    std::int32_t iter = 300;
+    opt::amebsa(s, pb, yb, 1.0e-6f, cost, iter, temptr, ambsa, gen);
+  }
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(s.y[i], cost(s.vertex(i))) << "vertex " << i;
+  EXPECT_EQ(yb, cost(pb));
+  EXPECT_LE(yb, *std::min_element(s.y.begin(), s.y.begin() + 7));
+  EXPECT_LT(yb, start_best);
 }
 
 }  // namespace

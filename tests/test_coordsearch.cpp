@@ -3,7 +3,9 @@
 // the hooks, and the passing over of weights that cannot change the cost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -14,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/bitcode.h"
+#include "core/cost.h"
 #include "optim/coordsearch.h"
 
 namespace {
@@ -292,6 +296,42 @@ TEST(CoordSearch, NoWeightMattersOneEvaluationAtTheStart) {
     EXPECT_EQ(Point(r.memory.bestweights.begin(), r.memory.bestweights.begin() + 6), c.bestweights);
     EXPECT_EQ(r.memory.olddiffs, (std::array<float, 10>{}));
   }
+}
+
+// On the fit cost itself: a coding whose first bit is 0 for every base gives
+// weights 1, 3 and 5 no pair to act on. The strict search passes over them
+// (they keep their start values) and ends; the best cost is the lowest cost
+// it evaluated.
+TEST(CoordSearch, FitCostWithInertWeights) {
+  gc::AminoNumbers code;
+  for (int c = 0; c < 64; ++c) code[c] = c % 20 + 1;
+  mat::DistanceMatrix m;
+  for (int x = 1; x <= 20; ++x)
+    for (int y = 1; y <= 20; ++y) m[mat::element_index(x, y)] = 0.5f * static_cast<float>(std::abs(x - y));
+  const bits::Coding coding = bits::make_uniform_coding({"00", "01", "00", "01"}, bits::FlipSense::Xor, false);
+  const bits::FlipTable table =
+      bits::build_flip_table(bits::build_codon_bits(coding), coding.sense, coding.skip_stop_pairs, code);
+  const cost::Funk funk(cost::forms::codescore, table, code, m, 0.0f);
+  auto inert = [&funk](int pos) {
+    for (const cost::CountedPair& pair : funk.pairs())
+      if (pair.mask & (1u << (pos - 1))) return false;
+    return true;
+  };
+  ASSERT_TRUE(inert(1) && inert(3) && inert(5));
+  ASSERT_FALSE(inert(2) || inert(4) || inert(6));
+
+  const SearchRun r = run(kStrict, Point{0.5f, 0, 0.5f, 0, 0.5f, 0},
+                          [&funk](int, const Point& w) { return funk.cost(w); }, {}, inert);
+  ASSERT_FALSE(r.evaluated.empty());
+  float lowest = 100000.0f;
+  for (const Point& w : r.evaluated) {
+    EXPECT_EQ(w[0], 0.5f);
+    EXPECT_EQ(w[2], 0.5f);
+    EXPECT_EQ(w[4], 0.5f);
+    lowest = std::min(lowest, funk.cost(w));
+  }
+  EXPECT_EQ(r.result.bestdiff, lowest);
+  EXPECT_LT(r.result.bestdiff, funk.cost(Point{0.5f, 0, 0.5f, 0, 0.5f, 0}));
 }
 
 }  // namespace
