@@ -38,8 +38,9 @@ std::string lines(const std::vector<std::string>& answers) {
 // The whole dialogue: keystrokes, genetic code file, ftol, the starting
 // weights, t, m and eta.
 std::string dialogue(const std::string& ftol, const std::vector<std::string>& start, const std::string& t,
-                     const std::string& m, const std::string& eta, const std::string& keys = "!!!!!!!!") {
-  std::vector<std::string> a = {keys, "ugc.dat", ftol};
+                     const std::string& m, const std::string& eta, const std::string& keys = "!!!!!!!!",
+                     const std::string& code = "ugc.dat") {
+  std::vector<std::string> a = {keys, code, ftol};
   a.insert(a.end(), start.begin(), start.end());
   a.insert(a.end(), {t, m, eta});
   return lines(a);
@@ -113,6 +114,7 @@ struct GoldenRun {
   std::string answers;
   std::vector<std::string> whole_files;
   std::vector<std::string> summarised_files;
+  std::string code_fixture = "";  // tests/data/<fixture>, copied into the working directory
 };
 
 void PrintTo(const GoldenRun& c, std::ostream* os) { *os << c.program << "/" << c.name; }
@@ -123,6 +125,9 @@ TEST_P(AnnealFitGolden, ConsoleErrorsAndResultFiles) {
   const GoldenRun& c = GetParam();
   TempDir dir;
   prepare(dir.path());
+  if (!c.code_fixture.empty()) {
+    fs::copy_file(test_data(c.code_fixture), dir / fs::path(c.code_fixture).filename());
+  }
   const RunResult r = run_program(c.program, dir.path(), c.answers);
   const std::string base = c.program + "/" + c.name + "/";
   EXPECT_EQ(r.status, 0);
@@ -148,6 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenRun{"annealfit6a", "no_steps", dialogue("0.01", kStart6, "0", "10", "0.5"), {}, {"sa6fpnewdist.out"}},
         GoldenRun{"annealfit6c", "one_step", dialogue("0.01", kStart6, "1", "30", "1"), {}, {"sa6fpnewdist.out"}},
         GoldenRun{"annealfit6s", "short", dialogue("0.001", kStart6, "1", "20", "0.9"), {}, {"sa6fpnewdist.out"}},
+        // Another genetic code: 60 sense codons, so 3600 sense pairs.
+        GoldenRun{"annealfit6s", "mitochondrial_code",
+                  dialogue("0.001", kStart6, "1", "20", "0.9", "!!!!!!!!", "ncbi02.dat"), {}, {"sa6fpnewdist.out"},
+                  "codes/ncbi02.dat"},
         // A quoted keystroke answer with blanks: characters 1, 7, 3, 4 are "!", " ", "!", "!".
         GoldenRun{"annealfit6d", "short", dialogue("0.001", kStart6, "1", "20", "0.9", "'! !!!! !'"), {},
                   {"sa6fpnewdist.out"}},
@@ -318,6 +327,7 @@ struct FailureCase {
   bool without_matrix;
   std::string console_tail;  // the last console record before the failure
   std::string err;
+  std::string code_fixture = "";  // tests/data/<fixture>, copied in as "table.dat"
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -334,6 +344,7 @@ TEST_P(Failure, EndsWithTheRecordDiagnostic) {
   TempDir dir;
   prepare(dir.path());
   if (c.without_matrix) fs::remove(dir / "plomadnewdist2.dat");
+  if (!c.code_fixture.empty()) fs::copy_file(test_data(c.code_fixture), dir / "table.dat");
   write_file(dir / "sa6fpnewdist.out", "earlier results\n");
   const RunResult r = run_program("annealfit6a", dir.path(), c.answers);
   EXPECT_EQ(r.status, 2);
@@ -357,6 +368,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoGeneticCodeFile", lines({"!!!!!!!!", "nosuch.dat"}), false,
                     " What file holds the Genetic Code you wish to use?",
                     diagnostic("fmt: end of file", "unit 11 named nosuch.dat", "(4A)")},
+        // The file name is a 14-character answer: a longer name is cut.
+        FailureCase{"LongCodeFileName", lines({"!!!!!!!!", "geneticcode.dat.txt"}), false,
+                    " What file holds the Genetic Code you wish to use?",
+                    diagnostic("fmt: end of file", "unit 11 named geneticcode.da", "(4A)")},
+        // A table without a codon is refused before anything is computed.
+        FailureCase{"CodonMissing", lines({"!!!!!!!!", "table.dat"}), false,
+                    " What file holds the Genetic Code you wish to use?",
+                    "genetic code table \"table.dat\": codon TTA is missing\n", "gc/missing-codon.dat"},
         FailureCase{"FtolNotANumber", lines({"!!!!!!!!", "ugc.dat", "abc"}), false, " Enter ftol",
                     diagnostic("invalid number: incomprehensible list input", "unit 5 (unnamed)", "list io")},
         FailureCase{"BudgetWithDecimalPoint", dialogue("0.01", kStart6, "1", "2.5", "1"), false, " Enter m",
