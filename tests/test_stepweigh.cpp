@@ -424,14 +424,26 @@ std::string f62(double v) {
 // file (which held a longer text before) holds whole report blocks only, each
 // with falling costs and, for every sense codon, the figure score - distance
 // of its pair with GGG under the block's weights; 0.00 for the stop codons.
-TEST(StepWeigh6v, InterruptLeavesWholeBlocks) {
+struct InterruptCase {
+  std::string name;
+  std::string distance;  // every element of the matrix; empty: the example matrix
+  std::string weight;    // all six typed weights
+  std::string signal_when;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
+
+class StepWeigh6vInterrupt : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(StepWeigh6vInterrupt, LeavesWholeBlocks) {
+  const InterruptCase& c = GetParam();
   TempDir dir;
   prepare(dir.path());
+  if (!c.distance.empty()) write_matrix(dir / "plomadnewdist.dat", [&c](int, int) { return c.distance; });
   write_file(dir / "nfsearchv2.out", std::string(400000, 'x') + "\n");
   RunOptions o;
-  o.stdin_text = answers(zeros(6));
-  // The console line of the third iteration's improvement (weight 3 at 0.1).
-  o.signal_when = "  0.100000001  0.100000001  0.100000001  0.  0.  0.  18710.4824\n";
+  o.stdin_text = answers(std::vector<std::string>(6, c.weight));
+  o.signal_when = c.signal_when;
   o.signal_number = SIGINT;
   o.timeout_seconds = 60;
   const RunResult r = run_program("stepweigh6v", dir.path(), o);
@@ -477,5 +489,19 @@ TEST(StepWeigh6v, InterruptLeavesWholeBlocks) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, StepWeigh6vInterrupt,
+    ::testing::Values(
+        // The example data from weights 0, interrupted once the console shows
+        // the third iteration's improvement (weight 3 at 0.1).
+        InterruptCase{"example_data", "", "0",
+                      "  0.100000001  0.100000001  0.100000001  0.  0.  0.  18710.4824\n"},
+        // Distances -0.5 from weights 8: nearly every one of the first 700
+        // iterations lowers the cost and writes a block, so the interrupt
+        // (sent once the console shows the first iteration) falls among
+        // block writes.
+        InterruptCase{"improving_run", "-0.5", "8", "  8.10000038  8.  8.  8.  8.  8.  91199.7266\n"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
