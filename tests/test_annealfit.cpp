@@ -289,9 +289,9 @@ TEST(AnnealFit9, WeightsEnterTheCost) {
 
 struct ScheduleCase {
   std::string name;
-  std::string t, eta;
+  std::string t, m, eta;
   std::size_t steps;
-  std::string first_step;  // the first "T: " record, if any
+  std::string shown;  // a console record the run writes, if any
 };
 
 void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
@@ -302,21 +302,30 @@ TEST_P(Schedule, StepsRunWhileTheTemperatureIsAtLeastTheBound) {
   const ScheduleCase& c = GetParam();
   TempDir dir;
   prepare(dir.path());
-  const RunResult r = run_program("annealfit6c", dir.path(), dialogue("0.01", kStart6, c.t, "5", c.eta));
+  const RunResult r = run_program("annealfit6c", dir.path(), dialogue("0.01", kStart6, c.t, c.m, c.eta));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(count_prefix(r.out, " T: "), c.steps);
-  if (!c.first_step.empty()) {
-    EXPECT_NE(r.out.find("\n" + c.first_step + "\n"), std::string::npos);
+  if (!c.shown.empty()) {
+    EXPECT_NE(r.out.find("\n" + c.shown + "\n"), std::string::npos) << r.out;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, Schedule,
-                         ::testing::Values(ScheduleCase{"Zero", "0", "0.5", 0, ""},
-                                           ScheduleCase{"BelowBound", "9.9e-7", "0.5", 0, ""},
-                                           ScheduleCase{"AtBound", "1e-6", "1", 1, " T:   9.99999997E-007"},
-                                           ScheduleCase{"EtaOne", "1000", "1", 1, " T:   1000."},
-                                           ScheduleCase{"HalvingFromOne", "1", "0.5", 20, " T:   1."},
-                                           ScheduleCase{"Negative", "-3", "0.5", 0, ""}),
+                         ::testing::Values(
+                             ScheduleCase{"Zero", "0", "5", "0.5", 0, ""},
+                             ScheduleCase{"BelowBound", "9.9e-7", "5", "0.5", 0, ""},
+                             ScheduleCase{"AtBound", "1e-6", "5", "1", 1, " T:   9.99999997E-007"},
+                             ScheduleCase{"EtaOne", "1000", "5", "1", 1, " T:   1000."},
+                             ScheduleCase{"HalvingFromOne", "1", "5", "0.5", 20, " T:   1."},
+                             ScheduleCase{"NegativeTemperature", "-3", "5", "0.5", 0, ""},
+                             // A negative budget ranks once per step and tries no point:
+                             // the best point stays zero.
+                             ScheduleCase{"NegativeBudget", "1", "-1", "1", 1,
+                                          " pb:   0.  0.  0.  0.  0.  0. yb:   100000."},
+                             // ... and the re-injection at 0.25 puts it into the simplex.
+                             ScheduleCase{"NegativeBudgetReinjected", "1", "-1", "0.5", 20,
+                                          " 0.00000  0.00000  0.00000  0.00000  0.00000  0.00000 diff:  "
+                                          "2384.4048"}),
                          [](const auto& info) { return info.param.name; });
 
 // ------------------------------------------------------------- failures --
