@@ -1,5 +1,6 @@
 #include "core/record_text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -196,21 +197,29 @@ void append_f(std::string& out, float v, int w, int d) {
   Decimal x = exact_decimal(v);
   round_digits(x, x.point + d);
   // Step 1: the digits, at least one before the point, exactly d after it.
-  std::string digits;
-  digits.reserve(static_cast<std::size_t>(48 + d));
-  if (x.n == 0 || x.point <= 0) {
-    digits += '0';
-  } else {
-    for (int i = 0; i < x.point; ++i) digits += i < x.n ? x.d[static_cast<std::size_t>(i)] : '0';
+  // A float has at most 39 digits before the point.
+  std::string long_digits;
+  char small[128];
+  const std::size_t size = static_cast<std::size_t>(std::max(x.point, 1) + 1 + d);
+  char* digits = small;
+  if (size > sizeof small) {
+    long_digits.resize(size);
+    digits = long_digits.data();
   }
-  digits += '.';
+  std::size_t len = 0;
+  if (x.n == 0 || x.point <= 0) {
+    digits[len++] = '0';
+  } else {
+    for (int i = 0; i < x.point; ++i) digits[len++] = i < x.n ? x.d[static_cast<std::size_t>(i)] : '0';
+  }
+  digits[len++] = '.';
   for (int j = 0; j < d; ++j) {
     const int p = x.point + j;
-    digits += (x.n > 0 && p >= 0 && p < x.n) ? x.d[static_cast<std::size_t>(p)] : '0';
+    digits[len++] = (x.n > 0 && p >= 0 && p < x.n) ? x.d[static_cast<std::size_t>(p)] : '0';
   }
   // Step 2: a value that rounds to all zeros has no sign.
   const bool negative = v < 0.0f && x.n > 0;
-  std::size_t n = digits.size() + (negative ? 1 : 0);
+  std::size_t n = len + (negative ? 1 : 0);
   std::size_t skip = 0;
   const auto width = static_cast<std::size_t>(w);
   if (n > width) {
@@ -224,7 +233,7 @@ void append_f(std::string& out, float v, int w, int d) {
   }
   out.append(width - n, ' ');
   if (negative) out += '-';
-  out.append(digits, skip);
+  out.append(digits + skip, len - skip);
 }
 
 void append_i(std::string& out, std::int32_t v, int w) {
