@@ -347,9 +347,7 @@ class Input {
 Conn& begin_read(int unit, std::string_view format) {
   Conn& c = conn_of(unit, format == "list io" ? "list in" : "fmt");
   transfer(format, true);
-  if (c.console) {
-    flush_console_output();
-  }
+  if (c.console || unit == kInUnit) flush_console_output();  // prompts show before the program waits
   if (c.mode == kWriting) {
     // A sequential file ends after its last written record.
     finish_writing(c);
