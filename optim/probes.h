@@ -42,8 +42,8 @@ inline constexpr cost::CostForm kOwnCost{.report = cost::Report::Never};
 
 // How the paused search evaluates the cost.
 enum class Evaluation {
-  Summary,       // weighprobe: funk's own summary line at every call
-  RunningCost,   // weighprobe3: the running cost and a pause after each first base
+  Summary,      // weighprobe: funk's own summary line at every call
+  RunningCost,  // weighprobe3: the running cost and a pause after each first base
 };
 
 // The coordinate search of weighprobe and weighprobe3 from the typed weights:

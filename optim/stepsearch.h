@@ -15,8 +15,8 @@ namespace stepsearch {
 // the configuration of the coordinate search.
 struct StepSearch {
   const char* matrix_file;
-  int code_width;            // 2: T C A G = 00 01 10 11; 3: 001 010 100 111
-  cost::CostForm form;       // pair set and stop rule of the cost
+  int code_width;       // 2: T C A G = 00 01 10 11; 3: 001 010 100 111
+  cost::CostForm form;  // pair set and stop rule of the cost
   opt::CoordSearchConfig search;
   bool pass_line_and_pause;  // a line (weights, diff, direction) and a pause after every pass
 };

@@ -4,6 +4,7 @@
 // through a pseudo-terminal); console output, error stream, exit status and
 // result files are compared with expected text, and costs and report figures
 // with a plain computation from the matrix and genetic code files.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -12,8 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/run_program.h"
 
@@ -133,9 +132,15 @@ Inputs read_inputs(const fs::path& matrix_file, const fs::path& code_file) {
 
 enum class Pairs { Sense, NeighbourSense, All };
 
-// With all weights 0: the sum, in enumeration order, of the distances every
-// counted pair is fitted to (two stop codons 0, one stop codon 11.0).
-float zero_weight_cost(const Inputs& in, Pairs pairs) {
+const std::vector<std::string> kTwoBit = {"00", "01", "10", "11"};
+const std::vector<std::string> kThreeBit = {"001", "010", "100", "111"};
+
+// The cost of the weights over the pair set, pairs in enumeration order
+// (first codon, first base outermost, then second codon): the weights of the
+// bits in which the two codons' codes differ, minus the distance of the two
+// amino acids (0 for two stop codons, 11.0 for one).
+float plain_cost(const Inputs& in, const std::vector<float>& w, const std::vector<std::string>& code,
+                 Pairs pairs) {
   float diff = 0.0f;
   for (int i1 = 0; i1 < 4; ++i1)
     for (int j1 = 0; j1 < 4; ++j1)
@@ -148,13 +153,25 @@ float zero_weight_cost(const Inputs& in, Pairs pairs) {
               const bool neighbour = (i1 != i2) + (j1 != j2) + (k1 != k2) == 1;
               if (pairs == Pairs::Sense && !sense) continue;
               if (pairs == Pairs::NeighbourSense && !(sense && neighbour)) continue;
+              const std::string bits1 = code[i1] + code[j1] + code[k1],
+                                bits2 = code[i2] + code[j2] + code[k2];
+              float score = 0.0f;
+              for (std::size_t n = 0; n < bits1.size(); ++n)
+                if (bits1[n] != bits2[n]) score = score + w[n];
               float e;
-              if (sense) e = 0.0f - in.d(a1, a2);
-              else if (a1 < 0 && a2 < 0) e = 0.0f;
-              else e = 0.0f - 11.0f;
+              if (sense)
+                e = score - in.d(a1, a2);
+              else if (a1 < 0 && a2 < 0)
+                e = score;
+              else
+                e = score - 11.0f;
               diff = diff + (e < 0 ? -e : e);
             }
   return diff;
+}
+
+float zero_weight_cost(const Inputs& in, Pairs pairs) {
+  return plain_cost(in, std::vector<float>(9, 0.0f), kTwoBit, pairs);
 }
 
 // ------------------------------------------------- the three silent searches --
@@ -194,6 +211,57 @@ INSTANTIATE_TEST_SUITE_P(Searches, ZeroWeights,
                                            SilentSearch{"stepweigh9", 9, Pairs::Sense},
                                            SilentSearch{"stepweigh9s", 9, Pairs::All}),
                          [](const auto& info) { return info.param.program; });
+
+// Typed at the lowest point of its whole search from weights 0 (the point
+// whose cost the search from 0 reports), the search finds nothing lower: the
+// result is the cost of the typed weights over the example data and the
+// weights after the first step, weight 1 raised by 0.1.
+struct BestPoint {
+  std::string program;
+  std::vector<std::string> weights;
+  std::vector<std::string> code;
+  Pairs pairs;
+};
+
+void PrintTo(const BestPoint& c, std::ostream* os) { *os << c.program; }
+
+class FromTheBestPoint : public ::testing::TestWithParam<BestPoint> {};
+
+TEST_P(FromTheBestPoint, ReportsTheCostOfTheTypedWeights) {
+  const BestPoint& c = GetParam();
+  TempDir dir;
+  prepare(dir.path());
+  const RunResult r = run_program(c.program, dir.path(), answers(c.weights));
+  EXPECT_EQ(r.status, 0);
+  const std::string head = kGcPrompt + prompts(static_cast<int>(c.weights.size()));
+  ASSERT_TRUE(r.out.starts_with(head)) << r.out;
+  std::vector<float> typed;
+  for (const auto& t : c.weights) typed.push_back(static_cast<float>(std::strtod(t.c_str(), nullptr)));
+  const Inputs in = read_inputs(dir / "plomadnewdist.dat", dir / "ugc.dat");
+  std::vector<float> expected = typed;
+  expected[0] = expected[0] + 0.1f;
+  expected.push_back(plain_cost(in, typed, c.code, c.pairs));
+  EXPECT_EQ(numbers(r.out.substr(head.size())), expected) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, FromTheBestPoint,
+    ::testing::Values(BestPoint{"stepweigh6",
+                                {"1.60000038", "1.20000005", "2.29999995", "2.29999995", "1.30000019",
+                                 "0.800000012"},
+                                kTwoBit,
+                                Pairs::Sense},
+                      BestPoint{"stepweigh9",
+                                {"1.10000026", "1.10000002", "0.799999952", "1.70000017", "1.70000017",
+                                 "1.60000014", "0.599999964", "0.599999964", "0.49999997"},
+                                kThreeBit,
+                                Pairs::Sense},
+                      BestPoint{"stepweigh9s",
+                                {"1.00000024", "1.20000005", "1.", "1.80000019", "1.70000017", "1.60000014",
+                                 "0.599999964", "0.49999997", "0.49999997"},
+                                kThreeBit,
+                                Pairs::All}),
+    [](const auto& info) { return info.param.program; });
 
 // The whole search from weights 0 on the example data (439, 957 and 905
 // evaluations): prompts, then the best weights and the best cost.
@@ -331,32 +399,32 @@ TEST_P(StepFailure, EndsWithTheRecordDiagnostic) {
   EXPECT_EQ(read_file(dir / result), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, StepFailure,
-    ::testing::Values(
-        FailureCase{"weight_not_a_number", "stepweigh9", "ugc.dat\n1\n2\n3\nabc\n", "",
-                    kGcPrompt + prompts(4),
-                    "invalid number: incomprehensible list input\n"
-                    "apparent state: unit 5 (unnamed)\n"
-                    "last format: list io\n"
-                    "lately reading sequential formatted external IO\n"},
-        FailureCase{"end_of_input_at_a_weight", "stepweigh6v", "ugc.dat\n1\n", "",
-                    kGcPrompt + prompts(2, "Weight #"),
-                    "list in: end of file\n"
-                    "apparent state: unit 5 (unnamed)\n"
-                    "last format: list io\n"
-                    "lately reading sequential formatted external IO\n"},
-        FailureCase{"missing_matrix", "stepweigh6", answers(zeros(6)), "plomadnewdist.dat", "",
-                    "list in: end of file\n"
-                    "apparent state: unit 13 named plomadnewdist.dat\n"
-                    "last format: list io\n"
-                    "lately reading sequential formatted external IO\n"},
-        FailureCase{"missing_genetic_code_file", "stepweigh9s", "nosuch.dat\n", "nosuch.dat", kGcPrompt,
-                    "fmt: end of file\n"
-                    "apparent state: unit 11 named nosuch.dat\n"
-                    "last format: (4A)\n"
-                    "lately reading sequential formatted external IO\n"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Inputs, StepFailure,
+                         ::testing::Values(FailureCase{"weight_not_a_number", "stepweigh9",
+                                                       "ugc.dat\n1\n2\n3\nabc\n", "", kGcPrompt + prompts(4),
+                                                       "invalid number: incomprehensible list input\n"
+                                                       "apparent state: unit 5 (unnamed)\n"
+                                                       "last format: list io\n"
+                                                       "lately reading sequential formatted external IO\n"},
+                                           FailureCase{"end_of_input_at_a_weight", "stepweigh6v",
+                                                       "ugc.dat\n1\n", "", kGcPrompt + prompts(2, "Weight #"),
+                                                       "list in: end of file\n"
+                                                       "apparent state: unit 5 (unnamed)\n"
+                                                       "last format: list io\n"
+                                                       "lately reading sequential formatted external IO\n"},
+                                           FailureCase{"missing_matrix", "stepweigh6", answers(zeros(6)),
+                                                       "plomadnewdist.dat", "",
+                                                       "list in: end of file\n"
+                                                       "apparent state: unit 13 named plomadnewdist.dat\n"
+                                                       "last format: list io\n"
+                                                       "lately reading sequential formatted external IO\n"},
+                                           FailureCase{"missing_genetic_code_file", "stepweigh9s",
+                                                       "nosuch.dat\n", "nosuch.dat", kGcPrompt,
+                                                       "fmt: end of file\n"
+                                                       "apparent state: unit 11 named nosuch.dat\n"
+                                                       "last format: (4A)\n"
+                                                       "lately reading sequential formatted external IO\n"}),
+                         [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- stepweigh6v --
 
@@ -399,15 +467,17 @@ TEST(StepWeigh6v, EqualCostTakesTheMoveBack) {
   const std::string head = kGcPrompt + prompts(6, "Weight #");
   ASSERT_TRUE(r.out.starts_with(head));
   const std::string zeros6 = "  0.  0.  0.  0.  0.  0.";
-  EXPECT_TRUE(r.out.substr(head.size())
-                  .starts_with(zeros6 + "  186.056747\n" +  // record 2: improvement
-                               zeros6 + "  186.056747\n" +  // record 3
-                               "  0.100000001  0.100000001  0.100000001  0.100000001  0.100000001  0.100000001\n" +
-                               // second iteration: taken back, step 2 reversed
-                               zeros6 + "  0.100000001 -0.100000001  0.100000001  0.100000001\n"
-                                        "  0.100000001  0.100000001  186.056747\n" +
-                               zeros6 + "  186.056747\n" +
-                               "  0.100000001 -0.100000001  0.100000001  0.100000001  0.100000001  0.100000001\n"))
+  EXPECT_TRUE(
+      r.out.substr(head.size())
+          .starts_with(zeros6 + "  186.056747\n" +  // record 2: improvement
+                       zeros6 + "  186.056747\n" +  // record 3
+                       "  0.100000001  0.100000001  0.100000001  0.100000001  0.100000001  0.100000001\n" +
+                       // second iteration: taken back, step 2 reversed
+                       zeros6 +
+                       "  0.100000001 -0.100000001  0.100000001  0.100000001\n"
+                       "  0.100000001  0.100000001  186.056747\n" +
+                       zeros6 + "  186.056747\n" +
+                       "  0.100000001 -0.100000001  0.100000001  0.100000001  0.100000001  0.100000001\n"))
       << r.out.substr(0, 2000);
   expect_golden(read_file(dir / "nfsearchv2.out"), "stepweigh6v/flat_matrix/nfsearchv2.out");
 }

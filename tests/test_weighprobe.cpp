@@ -3,6 +3,8 @@
 // pauses answered through a pseudo-terminal; console output, error stream
 // and exit status are compared with expected text. Costs are checked against
 // a plain computation from the matrix and genetic code files.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,8 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/run_program.h"
 
@@ -144,9 +144,12 @@ float neighbour_cost(const Inputs& in, const float (&w)[6], int first_bases = 4)
               }
               const int a1 = in.amino[i1 + 4 * j1 + 16 * k1], a2 = in.amino[i2 + 4 * j2 + 16 * k2];
               float e;
-              if (a1 > 0 && a2 > 0) e = score - in.matrix[(a2 - 1) * 20 + (a1 - 1)];
-              else if (a1 < 0 && a2 < 0) e = score;
-              else e = score - maxscore;
+              if (a1 > 0 && a2 > 0)
+                e = score - in.matrix[(a2 - 1) * 20 + (a1 - 1)];
+              else if (a1 < 0 && a2 < 0)
+                e = score;
+              else
+                e = score - maxscore;
               diff = diff + (e < 0 ? -e : e);
             }
   return diff;
@@ -189,8 +192,8 @@ TEST(WeighProbe2, ZeroWeightsGiveTheSumOfTheNeighbourDistances) {
 TEST(WeighProbe2, TypedWeightsAndTheirCost) {
   TempDir dir;
   prepare(dir.path());
-  const RunResult r = run_pty("weighprobe2", dir.path(),
-                              answers({"1.5 7", "0.25,3", "2", "-1", "3.5", "0.1"}) + "go\n");
+  const RunResult r =
+      run_pty("weighprobe2", dir.path(), answers({"1.5 7", "0.25,3", "2", "-1", "3.5", "0.1"}) + "go\n");
   EXPECT_EQ(r.status, 0);
   const std::vector<std::string> lines = split_lines(r.out);
   ASSERT_EQ(lines.size(), 8u);
@@ -229,13 +232,13 @@ TEST_P(WeighProbe2Pause, EndsAfterThePause) {
   EXPECT_EQ(r.out, kGcPrompt + kWeightPrompts + " 576  0.  0.  0.  0.  0.  0.  2384.40479\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, WeighProbe2Pause,
-    ::testing::Values(PauseCase{"go", "go\n", true, kPauseGo, 0},
-                      PauseCase{"other_answer", "gone\n", true, kPauseStop, 0},
-                      PauseCase{"no_terminal", "go\n", false,
-                                "PAUSE  statement executed\ns_paus: can't open con!\n", 1}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Answers, WeighProbe2Pause,
+                         ::testing::Values(PauseCase{"go", "go\n", true, kPauseGo, 0},
+                                           PauseCase{"other_answer", "gone\n", true, kPauseStop, 0},
+                                           PauseCase{"no_terminal", "go\n", false,
+                                                     "PAUSE  statement executed\ns_paus: can't open con!\n",
+                                                     1}),
+                         [](const auto& info) { return info.param.name; });
 
 // --------------------------------------------------------------- weighprobe --
 
@@ -288,8 +291,8 @@ TEST_P(EqualCost, ReversesTheDirection) {
   TempDir dir;
   prepare(dir.path());
   write_flat_matrix(dir / "plomadnewdist2.dat", "0.05");
-  const RunResult r = run_pty(c.program, dir.path(),
-                              answers(kZero) + repeat("go\n", 4 * c.pauses_per_evaluation) + "stop\n");
+  const RunResult r =
+      run_pty(c.program, dir.path(), answers(kZero) + repeat("go\n", 4 * c.pauses_per_evaluation) + "stop\n");
   EXPECT_EQ(r.status, 0);
   // The equal cost, computed from the matrix: 572 pairs of 0.05, 4 pairs of two stops at 0.
   const Inputs in = read_inputs(dir / "plomadnewdist2.dat", dir / "ugc.dat");
@@ -393,29 +396,29 @@ TEST_P(ProbeFailure, EndsWithTheRecordDiagnostic) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ProbeFailure,
-    ::testing::Values(
-        FailureCase{"weight_not_a_number", "weighprobe2", "ugc.dat\n1\nx1\n", "",
-                    kGcPrompt + " Weight  1?\n Weight  2?\n",
-                    "invalid number: incomprehensible list input\n"
-                    "apparent state: unit 5 (unnamed)\n"
-                    "last format: list io\n"
-                    "lately reading sequential formatted external IO\n"},
-        FailureCase{"end_of_input_at_a_weight", "weighprobe", "ugc.dat\n1\n2\n3\n", "",
-                    kGcPrompt + " Weight  1?\n Weight  2?\n Weight  3?\n Weight  4?\n",
-                    "list in: end of file\n"
-                    "apparent state: unit 5 (unnamed)\n"
-                    "last format: list io\n"
-                    "lately reading sequential formatted external IO\n"},
-        FailureCase{"missing_genetic_code_file", "weighprobe3", "nosuch.dat\n", "nosuch.dat", kGcPrompt,
-                    "fmt: end of file\n"
-                    "apparent state: unit 11 named nosuch.dat\n"
-                    "last format: (4A)\n"
-                    "lately reading sequential formatted external IO\n"},
-        FailureCase{"missing_matrix", "weighprobe3", answers(kZero), "plomadnewdist2.dat", "",
-                    "list in: end of file\n"
-                    "apparent state: unit 13 named plomadnewdist2.dat\n"
-                    "last format: list io\n"
-                    "lately reading sequential formatted external IO\n"}),
+    ::testing::Values(FailureCase{"weight_not_a_number", "weighprobe2", "ugc.dat\n1\nx1\n", "",
+                                  kGcPrompt + " Weight  1?\n Weight  2?\n",
+                                  "invalid number: incomprehensible list input\n"
+                                  "apparent state: unit 5 (unnamed)\n"
+                                  "last format: list io\n"
+                                  "lately reading sequential formatted external IO\n"},
+                      FailureCase{"end_of_input_at_a_weight", "weighprobe", "ugc.dat\n1\n2\n3\n", "",
+                                  kGcPrompt + " Weight  1?\n Weight  2?\n Weight  3?\n Weight  4?\n",
+                                  "list in: end of file\n"
+                                  "apparent state: unit 5 (unnamed)\n"
+                                  "last format: list io\n"
+                                  "lately reading sequential formatted external IO\n"},
+                      FailureCase{"missing_genetic_code_file", "weighprobe3", "nosuch.dat\n", "nosuch.dat",
+                                  kGcPrompt,
+                                  "fmt: end of file\n"
+                                  "apparent state: unit 11 named nosuch.dat\n"
+                                  "last format: (4A)\n"
+                                  "lately reading sequential formatted external IO\n"},
+                      FailureCase{"missing_matrix", "weighprobe3", answers(kZero), "plomadnewdist2.dat", "",
+                                  "list in: end of file\n"
+                                  "apparent state: unit 13 named plomadnewdist2.dat\n"
+                                  "last format: list io\n"
+                                  "lately reading sequential formatted external IO\n"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
