@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ struct RankCase {
   int lowest;  // the vertex swapped into row 0
 };
 
+void PrintTo(const RankCase& c, std::ostream* os) { *os << c.name; }
+
 class Ranking : public ::testing::TestWithParam<RankCase> {};
 
 // A negative budget on entry: one ranking (ndim + 1 draws), the lowest vertex
@@ -131,6 +134,8 @@ struct StepCase {
   Point pb_after;
   float yb_after;
 };
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class OneStep : public ::testing::TestWithParam<StepCase> {};
 
@@ -262,6 +267,8 @@ struct StopCase {
   int evaluations;
   std::int32_t iter_after;
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class Stopping : public ::testing::TestWithParam<StopCase> {};
 

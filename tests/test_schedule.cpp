@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <string>
 #include <utility>
@@ -69,6 +70,8 @@ struct ScheduleCase {
   std::vector<float> temps;         // of the amebsa calls
   std::vector<float> reinjections;  // temperatures at which vertex 3 took pb
 };
+
+void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
 
 class Schedule : public ::testing::TestWithParam<ScheduleCase> {};
 
