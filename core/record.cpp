@@ -152,7 +152,9 @@ void setup() {
   };
   console(kErrConn, 2, kErrUnit, kWriting, true);
   console(kInConn, 0, kInUnit, kReading, false);
-  console(kOutConn, 1, kOutUnit, kWriting, false);
+  // Console output to a terminal goes out record by record, so that a long
+  // run shows its progress; to a pipe or file it is buffered.
+  console(kOutConn, 1, kOutUnit, kWriting, isatty(1) != 0);
   std::atexit(at_exit);
 }
 
