@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the suite and runs the main job on the example data in a scratch
-# copy of the example working directory (scratch/workdir): matprep turns the
-# similarity matrix into the distance matrix "plomadnewdist2.dat".
+# Builds the suite and runs the main job on the example data, in a scratch
+# copy of the example working directory (scratch/workdir):
+#   1. matprep turns the similarity matrix into the distance matrix
+#      "plomadnewdist2.dat" that most fitting programs read;
+#   2. annealfit6a fits six bit weights to it by annealing, with scripted
+#      answers (keystrokes, genetic code file, ftol, start weights, t, m, eta).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
@@ -9,7 +12,14 @@ rm -rf scratch/workdir
 mkdir -p scratch
 cp -r examples/workdir scratch/workdir
 cd scratch/workdir
+bin=../../build/bin
+
 echo "== matprep (in $(pwd))"
-../../build/bin/matprep
+"$bin/matprep"
 echo "== head of plomadnewdist2.dat"
 head -n 5 plomadnewdist2.dat
+
+echo "== annealfit6a: keystrokes !!!!!!!!, ugc.dat, ftol 0.001, weights 1 1 1 1 1 1, t 100, m 500, eta 0.3"
+printf '%s\n' '!!!!!!!!' ugc.dat 0.001 1 1 1 1 1 1 100 500 0.3 | "$bin/annealfit6a" | tail -n 20
+echo "== head of sa6fpnewdist.out (the fit report of vertex 1)"
+head -n 22 sa6fpnewdist.out
