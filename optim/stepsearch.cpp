@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/record.h"
+#include "optim/probes.h"
 
 namespace stepsearch {
 
@@ -14,7 +15,11 @@ bits::Coding coding_of(const StepSearch& program) {
   return program.code_width == 3 ? bits::codings::stepweigh9() : bits::codings::stepweigh6();
 }
 
-void run(const StepSearch& program, const cost::Funk& funk, std::span<float> weights) {
+namespace {
+
+// The search from the typed weights, then the record of the best weights and
+// the best cost.
+void search(const StepSearch& program, const cost::Funk& funk, std::span<float> weights) {
   const int n = program.search.nweights;
   assert(funk.form().nweights == n && weights.size() >= static_cast<std::size_t>(n));
 
@@ -30,6 +35,19 @@ void run(const StepSearch& program, const cost::Funk& funk, std::span<float> wei
       program.search, weights, memory, [&funk](std::span<const float> w) { return funk.cost(w); }, hooks);
   rec::write(rec::kOutUnit, std::span<const float>(memory.bestweights.data(), static_cast<std::size_t>(n)),
              result.bestdiff);
+}
+
+}  // namespace
+
+void run(const StepSearch& program) {
+  rec::open(12, "nfsearch4.out");  // kept open for the run, never written
+  probes::Workspace ws;
+  probes::start_up(ws, program.matrix_file, coding_of(program));
+  std::array<float, 9> store{};
+  const std::span<float> weights = std::span(store).first(program.search.nweights);
+  probes::read_weights(weights, "Weight ");
+  const cost::Funk funk(program.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
+  search(program, funk, weights);
 }
 
 namespace {

@@ -54,9 +54,12 @@ inline constexpr StepSearch stepweigh9s{
 // counts the pairs with stop codons).
 bits::Coding coding_of(const StepSearch& program);
 
-// The search from the typed weights (program.search.nweights of them), then
-// the record of the best weights and the best cost.
-void run(const StepSearch& program, const cost::Funk& funk, std::span<float> weights);
+// The whole run of a step search after rec::init: opens "nfsearch4.out" on
+// unit 12 (kept open, never written), reads the matrix and the genetic code,
+// asks for the typed weights (program.search.nweights of them), runs the
+// search from them and writes the record of the best weights and the best
+// cost.
+void run(const StepSearch& program);
 
 // stepweigh6v: moves one weight per iteration by its own remembered step,
 // takes the move back and reverses that step when the cost did not fall, and
