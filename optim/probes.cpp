@@ -1,5 +1,6 @@
 #include "optim/probes.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -53,6 +54,28 @@ void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation 
   const opt::CoordSearchResult result = opt::coord_search(config, weights, memory, cost, hooks);
   rec::write(rec::kOutUnit, std::span<const float>(memory.bestweights.data(), static_cast<std::size_t>(n)),
              result.bestdiff);
+}
+
+void run(const WeightProbe& probe) {
+  Workspace ws;
+  start_up(ws, probe.matrix_file, bits::codings::weighprobe());
+  std::array<float, 6> weights{};
+  read_weights(weights, "Weight ");
+  const cost::Funk funk(probe.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
+  switch (probe.then) {
+    case WeightProbe::Then::CostOnce: {
+      const float diff = funk.cost(weights);
+      rec::write(rec::kOutUnit, static_cast<std::int32_t>(funk.pair_count()), weights, diff);
+      rec::pause();
+      break;
+    }
+    case WeightProbe::Then::SearchWithSummary:
+      paused_search(funk, weights, Evaluation::Summary);
+      break;
+    case WeightProbe::Then::SearchWithRunningCost:
+      paused_search(funk, weights, Evaluation::RunningCost);
+      break;
+  }
 }
 
 }  // namespace probes

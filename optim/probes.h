@@ -53,4 +53,28 @@ enum class Evaluation {
 // weights and the best cost. Any answer but go at a pause ends the run.
 void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation evaluation);
 
+// One weight probe (weighprobe, weighprobe2, weighprobe3): start_up with its
+// matrix and the codes 00 01 10 11 (bits::codings::weighprobe), six typed
+// weights, the cost function of its form, then what `then` says.
+struct WeightProbe {
+  enum class Then {
+    CostOnce,                 // the line (pair count, weights, diff) of the typed weights, then a pause
+    SearchWithSummary,        // paused_search, Evaluation::Summary
+    SearchWithRunningCost,    // paused_search, Evaluation::RunningCost
+  };
+  const char* matrix_file;
+  cost::CostForm form;
+  Then then;
+};
+
+inline constexpr WeightProbe weighprobe{
+    .matrix_file = "plomadnewdist2.dat", .form = cost::forms::weighprobe, .then = WeightProbe::Then::SearchWithSummary};
+inline constexpr WeightProbe weighprobe2{
+    .matrix_file = "plomadnewdist2.dat", .form = kOwnCost, .then = WeightProbe::Then::CostOnce};
+inline constexpr WeightProbe weighprobe3{
+    .matrix_file = "plomadnewdist2.dat", .form = kOwnCost, .then = WeightProbe::Then::SearchWithRunningCost};
+
+// The whole run of a weight probe after rec::init.
+void run(const WeightProbe& probe);
+
 }  // namespace probes
