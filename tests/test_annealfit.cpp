@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fixtures.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -23,17 +24,7 @@ namespace {
 
 // The example inputs, plus the distance matrix that matprep makes from
 // "plomad74100corrected.dat" (a copy of its output).
-void prepare(const fs::path& dir) {
-  copy_example_workdir(dir);
-  fs::copy_file(test_data("anneal/plomadnewdist2.dat"), dir / "plomadnewdist2.dat",
-                fs::copy_options::overwrite_existing);
-}
-
-std::string lines(const std::vector<std::string>& answers) {
-  std::string s;
-  for (const auto& a : answers) s += a + "\n";
-  return s;
-}
+void prepare(const fs::path& dir) { prepare_workdir(dir, "anneal/plomadnewdist2.dat"); }
 
 // The whole dialogue: keystrokes, genetic code file, ftol, the starting
 // weights, t, m and eta.
@@ -48,36 +39,6 @@ std::string dialogue(const std::string& ftol, const std::vector<std::string>& st
 
 const std::vector<std::string> kStart6 = {"1", "2", "0.5", "1.5", "3", "2.5"};
 const std::vector<std::string> kStart9 = {"0.5", "1", "2", "3", "4", "5", "6", "7", "8"};
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
-// A pair line of an all-scores report: four F6.2 fields, each followed by a blank.
-bool is_pair_line(const std::string& l) {
-  return l.size() == 28 && l[6] == ' ' && l[13] == ' ' && l[20] == ' ' && l[27] == ' ';
-}
-
-// A report file too large to keep whole: its size, its line count, a 64-bit
-// FNV-1a digest of every byte, and every record that is not a pair line.
-std::string report_summary(const std::string& text) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  std::size_t nl = 0;
-  for (unsigned char c : text) {
-    h = (h ^ c) * 0x100000001b3ull;
-    nl += c == '\n';
-  }
-  char head[96];
-  std::snprintf(head, sizeof head, "bytes %zu\nlines %zu\nfnv1a64 %016llx\n", text.size(), nl,
-                static_cast<unsigned long long>(h));
-  std::string s = head;
-  for (const auto& l : split_lines(text))
-    if (!is_pair_line(l)) s += l + "\n";
-  return s;
-}
 
 std::size_t count_prefix(const std::string& text, const std::string& prefix) {
   std::size_t n = 0;

@@ -17,6 +17,7 @@
 
 #include "core/record.h"
 #include "optim/annealfit.h"
+#include "support/fixtures.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -26,30 +27,6 @@ namespace {
 
 const std::vector<std::string> kResultFiles = {"sasearch6fs.out", "sasearchallscores6fs2.out",
                                                "findbestsaparams2.out"};
-
-// A pair line of an all-scores report: four F6.2 fields, each followed by a blank.
-bool is_pair_line(const std::string& l) {
-  return l.size() == 28 && l[6] == ' ' && l[13] == ' ' && l[20] == ' ' && l[27] == ' ';
-}
-
-// A file too large to keep whole: its size, its line count, a 64-bit FNV-1a
-// digest of every byte, and every record that is not a report pair line.
-std::string summary(const std::string& text) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  std::size_t nl = 0;
-  for (unsigned char c : text) {
-    h = (h ^ c) * 0x100000001b3ull;
-    nl += c == '\n';
-  }
-  char head[96];
-  std::snprintf(head, sizeof head, "bytes %zu\nlines %zu\nfnv1a64 %016llx\n", text.size(), nl,
-                static_cast<unsigned long long>(h));
-  std::string s = head;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);)
-    if (!is_pair_line(l)) s += l + "\n";
-  return s;
-}
 
 struct GridRun {
   int status = -1;
@@ -110,11 +87,11 @@ TEST_P(TuneGridLoop, RecordsOfEveryRunInGridOrder) {
   if (c.whole_console) {
     expect_golden(r.out, base + "console.txt");
   } else {
-    expect_golden(summary(r.out), base + "console.txt.summary");
+    expect_golden(report_summary(r.out), base + "console.txt.summary");
   }
   expect_golden(read_file(dir / "findbestsaparams2.out"), base + "findbestsaparams2.out");
-  expect_golden(summary(read_file(dir / "sasearch6fs.out")), base + "sasearch6fs.out.summary");
-  expect_golden(summary(read_file(dir / "sasearchallscores6fs2.out")), base + "sasearchallscores6fs2.out.summary");
+  expect_golden(report_summary(read_file(dir / "sasearch6fs.out")), base + "sasearch6fs.out.summary");
+  expect_golden(report_summary(read_file(dir / "sasearchallscores6fs2.out")), base + "sasearchallscores6fs2.out.summary");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,10 +18,13 @@
 #include <gtest/gtest.h>
 
 #include "optim/codeanneal.h"
+#include "support/fixtures.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
+using testsupport::entry_lines;
 using testsupport::expect_golden;
+using testsupport::kPlaceholder;
 using testsupport::read_file;
 using testsupport::RunOptions;
 using testsupport::RunResult;
@@ -34,27 +37,8 @@ namespace {
 constexpr int kEntries = 40000;
 const std::string kSeeded = " Random number generator initialised\n";
 
-std::vector<std::string> entry_lines(const std::string& label24) {
-  std::vector<std::string> lines;
-  for (int n = 0; n < 4; ++n)
-    for (int p = 0; p < 3; ++p) {
-      std::string line = " ";
-      line.append(label24, static_cast<std::size_t>(8 * p + 2 * n), 2);
-      lines.push_back(line);
-    }
-  return lines;
-}
-
-const std::vector<std::string> kPlaceholder(12, " **");
-
 void write_list(const fs::path& file, const std::vector<std::vector<std::string>>& entries) {
-  std::string text;
-  text.reserve(static_cast<std::size_t>(kEntries) * 12 * 4);
-  for (const auto& e : entries)
-    for (const auto& line : e) text += line + "\n";
-  for (int i = static_cast<int>(entries.size()); i < kEntries; ++i)
-    for (const auto& line : kPlaceholder) text += line + "\n";
-  write_file(file, text);
+  testsupport::write_list(file, entries, kEntries);
 }
 
 // The standard genetic code and a distance matrix under the name the program reads.

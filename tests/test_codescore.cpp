@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fixtures.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
+using testsupport::entry_lines;
+using testsupport::kPlaceholder;
 using testsupport::read_file;
 using testsupport::RunOptions;
 using testsupport::RunResult;
@@ -29,31 +32,10 @@ namespace {
 constexpr int kEntries = 65536;
 const std::string kPrompt = " What file holds the Genetic Code you wish to use?\n";
 
-// The twelve lines of an entry given as its 24-character label (codes of T, C,
-// A, G at position 1, then 2, then 3): nucleotide-major, as codelister writes.
-std::vector<std::string> entry_lines(const std::string& label24) {
-  std::vector<std::string> lines;
-  for (int n = 0; n < 4; ++n)
-    for (int p = 0; p < 3; ++p) {
-      std::string line = " ";
-      line.append(label24, static_cast<std::size_t>(8 * p + 2 * n), 2);
-      lines.push_back(line);
-    }
-  return lines;
-}
-
-const std::vector<std::string> kPlaceholder(12, " **");
-
 // The list: the given entries, then placeholder entries up to `count`.
 void write_list(const fs::path& file, const std::vector<std::vector<std::string>>& entries,
                 int count = kEntries) {
-  std::string text;
-  text.reserve(static_cast<std::size_t>(count) * 12 * 4);
-  for (const auto& e : entries)
-    for (const auto& line : e) text += line + "\n";
-  for (int i = static_cast<int>(entries.size()); i < count; ++i)
-    for (const auto& line : kPlaceholder) text += line + "\n";
-  write_file(file, text);
+  testsupport::write_list(file, entries, count);
 }
 
 // A working directory with the standard genetic code and the distance matrix.

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/fixtures.h"
+#include "support/plain_inputs.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -20,25 +22,12 @@ using namespace testsupport;
 
 namespace {
 
-const std::string kGcPrompt = " What file holds the Genetic Code you wish to use?\n";
 const std::string kWeightPrompts =
     " Weight  1?\n Weight  2?\n Weight  3?\n Weight  4?\n Weight  5?\n Weight  6?\n";
-const std::string kPauseGo =
-    "PAUSE  statement executed\n"
-    "To resume execution, type go.  Other input will terminate the job.\n"
-    "Execution resumes after PAUSE.\n";
-const std::string kPauseStop =
-    "PAUSE  statement executed\n"
-    "To resume execution, type go.  Other input will terminate the job.\n"
-    "STOP\n";
 
 // The example inputs and the distance matrix that matprep makes from
 // "plomad74100corrected.dat" (a copy of its output).
-void prepare(const fs::path& dir) {
-  copy_example_workdir(dir);
-  fs::copy_file(test_data("probes/plomadnewdist2.dat"), dir / "plomadnewdist2.dat",
-                fs::copy_options::overwrite_existing);
-}
+void prepare(const fs::path& dir) { prepare_workdir(dir, "probes/plomadnewdist2.dat"); }
 
 // A matrix of 400 equal distances.
 void write_flat_matrix(const fs::path& file, const std::string& value) {
@@ -47,74 +36,10 @@ void write_flat_matrix(const fs::path& file, const std::string& value) {
   write_file(file, s);
 }
 
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-std::string answers(const std::vector<std::string>& weights) {
-  std::string s = "ugc.dat\n";
-  for (const auto& w : weights) s += w + "\n";
-  return s;
-}
-
 const std::vector<std::string> kZero = {"0", "0", "0", "0", "0", "0"};
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
-std::vector<float> numbers(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<float> v;
-  for (std::string t; in >> t;) v.push_back(static_cast<float>(std::strtod(t.c_str(), nullptr)));
-  return v;
-}
-
 // ------------------------------------------------ independent cost model --
-// The matrix as the files hold it (each number read in double precision,
-// then rounded to single), and the genetic code read from its blocks.
-struct Inputs {
-  std::vector<float> matrix;  // element (x, y) at (y - 1) * 20 + (x - 1)
-  int amino[64];              // codon i + 4j + 16k: 1..20, or -1 for a stop
-};
-
-Inputs read_inputs(const fs::path& matrix_file, const fs::path& code_file) {
-  Inputs in;
-  std::istringstream m(read_file(matrix_file));
-  for (std::string t; in.matrix.size() < 400 && m >> t;)
-    in.matrix.push_back(static_cast<float>(std::strtod(t.c_str(), nullptr)));
-  const std::vector<std::string> names = {"ala", "arg", "asn", "asp", "cys", "gln", "glu",
-                                          "gly", "his", "ile", "leu", "lys", "met", "phe",
-                                          "pro", "ser", "thr", "trp", "tyr", "val"};
-  const std::string bases = "TCAG";
-  std::string name;
-  bool after_marker = false;
-  for (const auto& line : split_lines(read_file(code_file))) {
-    const std::string l = (line + "    ").substr(0, 4);
-    if (l == " end") break;
-    if (l == " *  ") {
-      after_marker = true;
-      continue;
-    }
-    if (after_marker) {
-      name = l.substr(1, 3);
-      after_marker = false;
-      continue;
-    }
-    const int c = static_cast<int>(bases.find(l[1]) + 4 * bases.find(l[2]) + 16 * bases.find(l[3]));
-    int number = -1;
-    for (std::size_t a = 0; a < names.size(); ++a)
-      if (names[a] == name) number = static_cast<int>(a) + 1;
-    in.amino[c] = number;
-  }
-  return in;
-}
-
+// (the matrix and the genetic code as support/plain_inputs.h reads them)
 float maximum(const std::vector<float>& m) {
   float mx = 0.0f;
   for (float v : m)
@@ -153,14 +78,6 @@ float neighbour_cost(const Inputs& in, const float (&w)[6], int first_bases = 4)
               diff = diff + (e < 0 ? -e : e);
             }
   return diff;
-}
-
-RunResult run_pty(const std::string& program, const fs::path& dir, const std::string& input) {
-  RunOptions o;
-  o.pty = true;
-  o.stdin_text = input;
-  o.timeout_seconds = 120;
-  return run_program(program, dir, o);
 }
 
 // -------------------------------------------------------------- weighprobe2 --
