@@ -43,9 +43,7 @@ void write_list(const fs::path& file, const std::vector<std::vector<std::string>
 
 // The standard genetic code and a distance matrix under the name the program reads.
 void prepare(const fs::path& dir, const fs::path& matrix = testsupport::example_workdir() / "plomadnewdist.dat") {
-  fs::copy_file(test_data("codes/ugc.dat"), dir / "ugc.dat");
-  fs::copy_file(matrix, dir / "plomadnewdist2.dat");
-  fs::permissions(dir / "plomadnewdist2.dat", fs::perms::owner_write, fs::perm_options::add);
+  testsupport::put_code_and_matrix(dir, matrix, "plomadnewdist2.dat");
 }
 
 RunResult run_codeanneal(const fs::path& dir) {
@@ -56,19 +54,11 @@ RunResult run_codeanneal(const fs::path& dir) {
 
 // The records of a fitted entry up to the genetic code prompt.
 std::string entry_heading(int number, const std::string& label24) {
-  std::string num = " ";
-  num += std::to_string(number);
-  num += " ";
-  std::string s;
-  for (int p = 0; p < 3; ++p) {
-    s += num;
-    s.append(label24, static_cast<std::size_t>(8 * p), 8);
-    s += "\n";
-  }
+  std::string s = testsupport::position_records(number, label24);
   s += " ";
   s += label24;
-  s += "\n What file holds the Genetic Code you wish to use?\n";
-  return s;
+  s += "\n";
+  return s + testsupport::kGcPrompt;
 }
 
 // ... and up to the line search's record.

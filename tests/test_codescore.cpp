@@ -30,7 +30,7 @@ using testsupport::write_file;
 namespace {
 
 constexpr int kEntries = 65536;
-const std::string kPrompt = " What file holds the Genetic Code you wish to use?\n";
+const std::string& kPrompt = testsupport::kGcPrompt;
 
 // The list: the given entries, then placeholder entries up to `count`.
 void write_list(const fs::path& file, const std::vector<std::vector<std::string>>& entries,
@@ -40,9 +40,7 @@ void write_list(const fs::path& file, const std::vector<std::vector<std::string>
 
 // A working directory with the standard genetic code and the distance matrix.
 void prepare(const fs::path& dir, const fs::path& matrix = testsupport::example_workdir() / "plomadnewdist.dat") {
-  fs::copy_file(test_data("codes/ugc.dat"), dir / "ugc.dat");
-  fs::copy_file(matrix, dir / "plomadnewdist.dat");
-  fs::permissions(dir / "plomadnewdist.dat", fs::perms::owner_write, fs::perm_options::add);
+  testsupport::put_code_and_matrix(dir, matrix, "plomadnewdist.dat");
 }
 
 RunResult run_codescore(const fs::path& dir) {
@@ -54,15 +52,7 @@ RunResult run_codescore(const fs::path& dir) {
 // Console records of one scored entry: the three position records, the
 // label, the genetic code prompt; the result record follows the search.
 std::string heading(int number, const std::string& label24) {
-  std::string num = " ";
-  num += std::to_string(number);
-  num += " ";
-  std::string s;
-  for (int p = 0; p < 3; ++p) {
-    s += num;
-    s.append(label24, static_cast<std::size_t>(8 * p), 8);
-    s += "\n";
-  }
+  std::string s = testsupport::position_records(number, label24);
   s += " ";
   s.append(label24, 0, 16);
   s += "\n";

@@ -81,6 +81,25 @@ std::vector<std::string> entry_lines(const std::string& label24) {
   return lines;
 }
 
+std::string position_records(int number, const std::string& label24) {
+  std::string num = " ";
+  num += std::to_string(number);
+  num += " ";
+  std::string s;
+  for (int p = 0; p < 3; ++p) {
+    s += num;
+    s.append(label24, static_cast<std::size_t>(8 * p), 8);
+    s += "\n";
+  }
+  return s;
+}
+
+void put_code_and_matrix(const fs::path& dir, const fs::path& matrix, const std::string& matrix_name) {
+  fs::copy_file(test_data("codes/ugc.dat"), dir / "ugc.dat");
+  fs::copy_file(matrix, dir / matrix_name);
+  fs::permissions(dir / matrix_name, fs::perms::owner_write, fs::perm_options::add);
+}
+
 void write_list(const fs::path& file, const std::vector<std::vector<std::string>>& entries, int count) {
   std::string text;
   text.reserve(static_cast<std::size_t>(count) * 12 * 4);

@@ -50,6 +50,13 @@ std::string report_summary(const std::string& text);
 std::vector<std::string> entry_lines(const std::string& label24);
 // The twelve lines of a placeholder entry.
 inline const std::vector<std::string> kPlaceholder(12, " **");
+// The three records " <number> <8 label characters>" with which a list
+// program starts an entry, one per codon position.
+std::string position_records(int number, const std::string& label24);
+// The standard genetic code as "ugc.dat" and `matrix` as `matrix_name`
+// (writable, whatever the source's mode), nothing else.
+void put_code_and_matrix(const std::filesystem::path& dir, const std::filesystem::path& matrix,
+                         const std::string& matrix_name);
 // A bit-code list: the given entries, then placeholder entries up to `count`.
 void write_list(const std::filesystem::path& file, const std::vector<std::vector<std::string>>& entries,
                 int count);
