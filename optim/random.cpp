@@ -1,6 +1,7 @@
 #include "optim/random.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 
@@ -29,6 +30,15 @@ static_assert(kNdiv1 == 67108864 && kRnmx == 1.0f - 0x1p-23f);
 
 inline std::int32_t step1(std::int32_t x) { return schrage<kIa, kIm, kIq, kIr>(x); }
 
+// The state change of one ran1 draw: the Schrage step of x, then x goes into
+// the table slot that iy picks and the slot's old value becomes iy.
+inline void advance1(std::int32_t& x, std::int32_t& iy, std::array<std::int32_t, 32>& iv) {
+  x = step1(x);
+  const std::int32_t j = iy / kNdiv1;  // 0-based slot
+  iy = iv[j];
+  iv[j] = x;
+}
+
 // ran2
 constexpr std::int32_t kIm1 = 2147483563, kIa1 = 40014, kIq1 = 53668, kIr1 = 12211;
 constexpr std::int32_t kIm2 = 2147483399, kIa2 = 40692, kIq2 = 52774, kIr2 = 3791;
@@ -39,6 +49,18 @@ static_assert(kNdiv2 == 67108862);
 
 inline std::int32_t step2a(std::int32_t x) { return schrage<kIa1, kIm1, kIq1, kIr1>(x); }
 inline std::int32_t step2b(std::int32_t x) { return schrage<kIa2, kIm2, kIq2, kIr2>(x); }
+
+// The state change of one ran2 draw: both Schrage steps, then x goes into the
+// table slot that iy picks and the slot's old value less x2 (wrapped into
+// 1 .. kImm1) becomes iy.
+inline void advance2(std::int32_t& x, std::int32_t& x2, std::int32_t& iy, std::array<std::int32_t, 32>& iv) {
+  x = step2a(x);
+  x2 = step2b(x2);
+  const std::int32_t j = iy / kNdiv2;
+  iy = iv[j] - x2;
+  iv[j] = x;
+  if (iy < 1) iy += kImm1;
+}
 
 }  // namespace
 
@@ -57,10 +79,7 @@ void Ran1::restart(std::int32_t& idum) {
 
 float Ran1::operator()(std::int32_t& idum) {
   if (idum <= 0 || iy_ == 0) restart(idum);
-  idum = step1(idum);
-  const std::int32_t j = iy_ / kNdiv1;  // 0-based slot
-  iy_ = iv_[j];
-  iv_[j] = idum;
+  advance1(idum, iy_, iv_);
   const float x = kAm1 * static_cast<float>(iy_);
   return x <= kRnmx ? x : kRnmx;
 }
@@ -72,12 +91,7 @@ void Ran1::discard(std::int32_t& idum, std::uint64_t n) {
   // draw restarts: the loop is the Schrage step and the table exchange alone.
   std::int32_t x = idum;
   std::int32_t iy = iy_;
-  for (std::uint64_t i = 0; i < n; ++i) {
-    x = step1(x);
-    const std::int32_t j = iy / kNdiv1;
-    iy = iv_[j];
-    iv_[j] = x;
-  }
+  for (std::uint64_t i = 0; i < n; ++i) advance1(x, iy, iv_);
   idum = x;
   iy_ = iy;
 }
@@ -96,12 +110,7 @@ void Ran2::restart(std::int32_t& idum) {
 
 float Ran2::operator()(std::int32_t& idum) {
   if (idum <= 0) restart(idum);
-  idum = step2a(idum);
-  idum2_ = step2b(idum2_);
-  const std::int32_t j = iy_ / kNdiv2;
-  iy_ = iv_[j] - idum2_;
-  iv_[j] = idum;
-  if (iy_ < 1) iy_ += kImm1;
+  advance2(idum, idum2_, iy_, iv_);
   // The quotient is taken in double: 1/2147483563 has no exact single value.
   const double x = static_cast<double>(iy_) / static_cast<double>(kIm1);
   return static_cast<float>(std::min(x, kRnmx2));
@@ -111,14 +120,7 @@ void Ran2::discard(std::int32_t& idum, std::uint64_t n) {
   if (n == 0) return;
   if (idum <= 0) restart(idum);
   std::int32_t x = idum, x2 = idum2_, iy = iy_;
-  for (std::uint64_t i = 0; i < n; ++i) {
-    x = step2a(x);
-    x2 = step2b(x2);
-    const std::int32_t j = iy / kNdiv2;
-    iy = iv_[j] - x2;
-    iv_[j] = x;
-    if (iy < 1) iy += kImm1;
-  }
+  for (std::uint64_t i = 0; i < n; ++i) advance2(x, x2, iy, iv_);
   idum = x;
   idum2_ = x2;
   iy_ = iy;
