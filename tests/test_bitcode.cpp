@@ -4,20 +4,11 @@
 #include <string>
 
 #include "core/bitcode.h"
+#include "support/codons.h"
 
 namespace {
 
-int codon(const char* text) {
-  auto base = [](char c) {
-    switch (c) {
-      case 'T': return 0;
-      case 'C': return 1;
-      case 'A': return 2;
-      default: return 3;
-    }
-  };
-  return gc::codon_index(base(text[0]), base(text[1]), base(text[2]));
-}
+using testsupport::codon;
 
 std::string bits_text(const bits::CodonBits& fmat, const char* c) {
   return std::string(fmat.bits[codon(c)].data(), 3 * fmat.width);

@@ -14,14 +14,13 @@
 
 #include "core/bitcode.h"
 #include "core/cost.h"
+#include "support/codons.h"
 #include "support/run_program.h"
 
 namespace {
 
+using testsupport::codon;
 using testsupport::test_data;
-
-int base_of(char c) { return c == 'T' ? 0 : c == 'C' ? 1 : c == 'A' ? 2 : 3; }
-int codon(const char* t) { return gc::codon_index(base_of(t[0]), base_of(t[1]), base_of(t[2])); }
 
 // A plain reading of a table file in the block format, independent of the
 // scanning procedure: every codon line takes the name of its block, the
