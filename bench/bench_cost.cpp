@@ -5,60 +5,21 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "core/bitcode.h"
 #include "core/cost.h"
+#include "tests/support/plain_tables.h"
 
 namespace {
 
 const std::filesystem::path kSource = std::filesystem::path(__FILE__).parent_path().parent_path();
 
-int base_of(char c) { return c == 'T' ? 0 : c == 'C' ? 1 : c == 'A' ? 2 : 3; }
-
-gc::AminoNumbers standard_code() {
-  const std::map<std::string, int> numbers = {
-      {"ala", 1},  {"arg", 2},  {"asn", 3},  {"asp", 4},  {"cys", 5},  {"gln", 6},  {"glu", 7},
-      {"gly", 8},  {"his", 9},  {"ile", 10}, {"leu", 11}, {"lys", 12}, {"met", 13}, {"phe", 14},
-      {"pro", 15}, {"ser", 16}, {"thr", 17}, {"trp", 18}, {"tyr", 19}, {"val", 20}, {"ter", -1}};
-  gc::AminoNumbers code{};
-  std::ifstream in(kSource / "examples/workdir/ugc.dat");
-  std::string line, name;
-  bool want_name = false;
-  while (std::getline(in, line)) {
-    line.resize(4, ' ');
-    if (line == " end") break;
-    if (line == " *  ") {
-      want_name = true;
-    } else if (want_name) {
-      name = line.substr(1, 3);
-      want_name = false;
-    } else {
-      code[gc::codon_index(base_of(line[1]), base_of(line[2]), base_of(line[3]))] = numbers.at(name);
-    }
-  }
-  return code;
-}
+gc::AminoNumbers standard_code() { return testsupport::read_plain_code(kSource / "examples/workdir/ugc.dat"); }
 
 mat::DistanceMatrix example_matrix() {
-  std::ifstream in(kSource / "examples/workdir/plomadnewdist.dat");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
-  mat::DistanceMatrix m{};
-  const char* p = text.c_str();
-  for (float& v : m) {
-    char* end;
-    v = static_cast<float>(std::strtod(p, &end));
-    p = end;
-  }
-  return m;
+  return testsupport::read_plain_matrix(kSource / "examples/workdir/plomadnewdist.dat");
 }
 
 struct Setup {

@@ -4,17 +4,15 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "core/bitcode.h"
 #include "core/cost.h"
 #include "support/codons.h"
+#include "support/plain_tables.h"
 #include "support/run_program.h"
 
 namespace {
@@ -22,52 +20,14 @@ namespace {
 using testsupport::codon;
 using testsupport::test_data;
 
-// A plain reading of a table file in the block format, independent of the
-// scanning procedure: every codon line takes the name of its block, the
-// first listing wins.
+// A plain reading of a table file (support/plain_tables.h); every codon must be listed.
 gc::AminoNumbers read_code(const std::string& path) {
-  const std::map<std::string, int> numbers = {
-      {"ala", 1},  {"arg", 2},  {"asn", 3},  {"asp", 4},  {"cys", 5},  {"gln", 6},  {"glu", 7},
-      {"gly", 8},  {"his", 9},  {"ile", 10}, {"leu", 11}, {"lys", 12}, {"met", 13}, {"phe", 14},
-      {"pro", 15}, {"ser", 16}, {"thr", 17}, {"trp", 18}, {"tyr", 19}, {"val", 20}, {"ter", -1}};
-  gc::AminoNumbers code;
-  code.fill(0);
-  std::ifstream in(path);
-  std::string line, name;
-  bool want_name = false;
-  while (std::getline(in, line)) {
-    line.resize(4, ' ');
-    if (line == " end") break;
-    if (line == " *  ") {
-      want_name = true;
-      continue;
-    }
-    if (want_name) {
-      name = line.substr(1, 3);
-      want_name = false;
-      continue;
-    }
-    const int c = codon(line.c_str() + 1);
-    if (code[c] == 0) code[c] = numbers.at(name);
-  }
+  const gc::AminoNumbers code = testsupport::read_plain_code(path);
   for (int c = 0; c < 64; ++c) EXPECT_NE(code[c], 0) << path << " codon " << c;
   return code;
 }
 
-mat::DistanceMatrix read_matrix(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
-  mat::DistanceMatrix m{};
-  const char* p = text.c_str();
-  for (float& v : m) {
-    char* end;
-    v = static_cast<float>(std::strtod(p, &end));
-    p = end;
-  }
-  return m;
-}
+mat::DistanceMatrix read_matrix(const std::string& path) { return testsupport::read_plain_matrix(path); }
 
 float maximum(const mat::DistanceMatrix& m) {
   float best = 0.0f;
