@@ -146,11 +146,9 @@ float cost_with_last_signed(const Funk& funk, std::span<const float> weights,
   Funk::FlipSums sums;
   funk.fill_sums(weights, sums);
   last_signed.fill(0.0f);
-  const float offset = funk.form_.offset;
   float diff = 0.0f;
   for (const CountedPair& p : funk.pairs_) {
-    float e = sums[p.mask] - p.target;
-    if (p.sense && offset != 0.0f) e = e + offset;
+    const float e = funk.signed_difference(sums, p);
     last_signed[p.first] = e;
     diff += std::fabs(e);
   }

@@ -127,6 +127,14 @@ class Funk {
   // 1..n starting from 0, exactly as the per-pair loop rounds it.
   void fill_sums(std::span<const float> weights, FlipSums& sums) const;
   float sum_range(const FlipSums& sums, std::size_t begin, std::size_t end, float diff) const;
+  // One counted pair's signed difference, score - distance plus the form's
+  // offset on a sense pair, as the cost loop makes it (the report and the
+  // per-codon figures; the hot loop keeps its own copy of the arrays).
+  float signed_difference(const FlipSums& sums, const CountedPair& p) const {
+    float e = sums[p.mask] - p.target;
+    if (p.sense && form_.offset != 0.0f) e = e + form_.offset;
+    return e;
+  }
   void write_report(std::span<const float> weights) const;
 
   CostForm form_;

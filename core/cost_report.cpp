@@ -44,8 +44,7 @@ void Funk::write_report(std::span<const float> weights) const {
   std::array<float, 64> diffmat{};
   float diff = 0.0f;
   for (const CountedPair& p : pairs_) {
-    float e = sums[p.mask] - p.target;
-    if (p.sense && form_.offset != 0.0f) e = e + form_.offset;
+    const float e = signed_difference(sums, p);
     alldiffs[p.first + 64 * p.second] = e;
     diff += std::fabs(e);
     diffmat[p.first] += std::fabs(e);
