@@ -285,31 +285,13 @@ INSTANTIATE_TEST_SUITE_P(Searches, Nfsearch4,
 
 // ----------------------------------------------------------------- failures --
 
-struct FailureCase {
-  std::string name;
-  std::string program;
-  std::string input;
-  std::string remove;  // an input file taken out of the working directory
-  std::string out;
-  std::string err;
-};
-
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-
-class StepFailure : public ::testing::TestWithParam<FailureCase> {};
+class StepFailure : public ::testing::TestWithParam<RecordFailure> {};
 
 TEST_P(StepFailure, EndsWithTheRecordDiagnostic) {
-  const FailureCase& c = GetParam();
+  const RecordFailure& c = GetParam();
   TempDir dir;
   prepare(dir.path());
-  if (!c.remove.empty()) fs::remove(dir / c.remove);
-  const RunResult r = run_program(c.program, dir.path(), c.input);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, c.err);
-  if (!c.remove.empty()) {
-    EXPECT_EQ(read_file(dir / c.remove), "");
-  }
+  expect_record_failure(c, dir.path());
   // The result file is opened before anything else.
   const std::string result = c.program == "stepweigh6v" ? "nfsearchv2.out" : "nfsearch4.out";
   ASSERT_TRUE(fs::exists(dir / result));
@@ -317,25 +299,25 @@ TEST_P(StepFailure, EndsWithTheRecordDiagnostic) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, StepFailure,
-                         ::testing::Values(FailureCase{"weight_not_a_number", "stepweigh9",
+                         ::testing::Values(RecordFailure{"weight_not_a_number", "stepweigh9",
                                                        "ugc.dat\n1\n2\n3\nabc\n", "", kGcPrompt + prompts(4),
                                                        "invalid number: incomprehensible list input\n"
                                                        "apparent state: unit 5 (unnamed)\n"
                                                        "last format: list io\n"
                                                        "lately reading sequential formatted external IO\n"},
-                                           FailureCase{"end_of_input_at_a_weight", "stepweigh6v",
+                                           RecordFailure{"end_of_input_at_a_weight", "stepweigh6v",
                                                        "ugc.dat\n1\n", "", kGcPrompt + prompts(2, "Weight #"),
                                                        "list in: end of file\n"
                                                        "apparent state: unit 5 (unnamed)\n"
                                                        "last format: list io\n"
                                                        "lately reading sequential formatted external IO\n"},
-                                           FailureCase{"missing_matrix", "stepweigh6", answers(zeros(6)),
+                                           RecordFailure{"missing_matrix", "stepweigh6", answers(zeros(6)),
                                                        "plomadnewdist.dat", "",
                                                        "list in: end of file\n"
                                                        "apparent state: unit 13 named plomadnewdist.dat\n"
                                                        "last format: list io\n"
                                                        "lately reading sequential formatted external IO\n"},
-                                           FailureCase{"missing_genetic_code_file", "stepweigh9s",
+                                           RecordFailure{"missing_genetic_code_file", "stepweigh9s",
                                                        "nosuch.dat\n", "nosuch.dat", kGcPrompt,
                                                        "fmt: end of file\n"
                                                        "apparent state: unit 11 named nosuch.dat\n"

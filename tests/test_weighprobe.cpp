@@ -282,56 +282,36 @@ TEST(WeighProbe3, StopInsideTheFirstEvaluation) {
 
 // ----------------------------------------------------------------- failures --
 
-struct FailureCase {
-  std::string name;
-  std::string program;
-  std::string input;
-  std::string remove;  // an input file taken out of the working directory
-  std::string out;
-  std::string err;
-};
-
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-
-class ProbeFailure : public ::testing::TestWithParam<FailureCase> {};
+class ProbeFailure : public ::testing::TestWithParam<RecordFailure> {};
 
 TEST_P(ProbeFailure, EndsWithTheRecordDiagnostic) {
-  const FailureCase& c = GetParam();
+  const RecordFailure& c = GetParam();
   TempDir dir;
   prepare(dir.path());
-  if (!c.remove.empty()) fs::remove(dir / c.remove);
-  const RunResult r = run_program(c.program, dir.path(), c.input);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, c.err);
-  if (!c.remove.empty()) {
-    // The missing file was created empty by the open.
-    EXPECT_TRUE(fs::exists(dir / c.remove));
-    EXPECT_EQ(fs::file_size(dir / c.remove), 0u);
-  }
+  expect_record_failure(c, dir.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ProbeFailure,
-    ::testing::Values(FailureCase{"weight_not_a_number", "weighprobe2", "ugc.dat\n1\nx1\n", "",
+    ::testing::Values(RecordFailure{"weight_not_a_number", "weighprobe2", "ugc.dat\n1\nx1\n", "",
                                   kGcPrompt + " Weight  1?\n Weight  2?\n",
                                   "invalid number: incomprehensible list input\n"
                                   "apparent state: unit 5 (unnamed)\n"
                                   "last format: list io\n"
                                   "lately reading sequential formatted external IO\n"},
-                      FailureCase{"end_of_input_at_a_weight", "weighprobe", "ugc.dat\n1\n2\n3\n", "",
+                      RecordFailure{"end_of_input_at_a_weight", "weighprobe", "ugc.dat\n1\n2\n3\n", "",
                                   kGcPrompt + " Weight  1?\n Weight  2?\n Weight  3?\n Weight  4?\n",
                                   "list in: end of file\n"
                                   "apparent state: unit 5 (unnamed)\n"
                                   "last format: list io\n"
                                   "lately reading sequential formatted external IO\n"},
-                      FailureCase{"missing_genetic_code_file", "weighprobe3", "nosuch.dat\n", "nosuch.dat",
+                      RecordFailure{"missing_genetic_code_file", "weighprobe3", "nosuch.dat\n", "nosuch.dat",
                                   kGcPrompt,
                                   "fmt: end of file\n"
                                   "apparent state: unit 11 named nosuch.dat\n"
                                   "last format: (4A)\n"
                                   "lately reading sequential formatted external IO\n"},
-                      FailureCase{"missing_matrix", "weighprobe3", answers(kZero), "plomadnewdist2.dat", "",
+                      RecordFailure{"missing_matrix", "weighprobe3", answers(kZero), "plomadnewdist2.dat", "",
                                   "list in: end of file\n"
                                   "apparent state: unit 13 named plomadnewdist2.dat\n"
                                   "last format: list io\n"

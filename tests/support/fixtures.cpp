@@ -1,5 +1,7 @@
 #include "support/fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,19 @@ RunResult run_pty(const std::string& program, const fs::path& dir, const std::st
   o.stdin_text = input;
   o.timeout_seconds = 120;
   return run_program(program, dir, o);
+}
+
+void expect_record_failure(const RecordFailure& c, const fs::path& dir) {
+  if (!c.remove.empty()) fs::remove(dir / c.remove);
+  const RunResult r = run_program(c.program, dir, c.input);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  if (!c.remove.empty()) {
+    // The missing file was created empty by the open.
+    EXPECT_TRUE(fs::exists(dir / c.remove));
+    EXPECT_EQ(read_file(dir / c.remove), "");
+  }
 }
 
 std::string lines(const std::vector<std::string>& answers) {

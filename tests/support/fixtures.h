@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,24 @@ void prepare_workdir(const std::filesystem::path& dir, const std::string& newdis
 
 // Runs `program` with `input` typed at a pseudo-terminal (for the pauses).
 RunResult run_pty(const std::string& program, const std::filesystem::path& dir, const std::string& input);
+
+// A run that ends with the fatal record diagnostic: the program, its console
+// answers, an input file taken out of the working directory first (or none),
+// and the console output and error stream expected.
+struct RecordFailure {
+  std::string name;
+  std::string program;
+  std::string input;
+  std::string remove;  // an input file taken out of the working directory
+  std::string out;
+  std::string err;
+};
+inline void PrintTo(const RecordFailure& c, std::ostream* os) { *os << c.name; }
+
+// Runs the case in the prepared working directory `dir`: exit status 2, the
+// expected console output and error stream, and the file taken out created
+// empty again by its open.
+void expect_record_failure(const RecordFailure& c, const std::filesystem::path& dir);
 
 // One answer per line.
 std::string lines(const std::vector<std::string>& answers);
