@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,9 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
     if (pipe(in_pipe) != 0) throw std::runtime_error("pipe");
   }
 
+  // A program may end before it has read all its scripted answers: the write
+  // to its console input then fails with EPIPE instead of killing the test.
+  signal(SIGPIPE, SIG_IGN);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -77,6 +81,7 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
     if (chdir(dir.c_str()) != 0) _exit(126);
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);  // an ignored disposition would survive the exec
     execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -157,6 +162,7 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
       if ((fds[ii].revents & POLLOUT) && written < options.stdin_text.size()) {
         ssize_t w = write(in_fd, options.stdin_text.data() + written, options.stdin_text.size() - written);
         if (w > 0) written += static_cast<std::size_t>(w);
+        else if (w < 0 && errno == EPIPE) fds[ii].revents |= POLLERR;  // the program stopped reading
       }
       if (fds[ii].revents & (POLLERR | POLLHUP | POLLNVAL)) {
         close(in_fd);
@@ -174,6 +180,7 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
       if ((fds[it].revents & POLLOUT) && tty_written < options.tty_text.size()) {
         ssize_t w = write(tty_fd, options.tty_text.data() + tty_written, options.tty_text.size() - tty_written);
         if (w > 0) tty_written += static_cast<std::size_t>(w);
+        else if (w < 0 && errno == EPIPE) fds[it].revents |= POLLERR;
       }
       if (fds[it].revents & (POLLERR | POLLHUP | POLLNVAL)) {
         close(tty_fd);
