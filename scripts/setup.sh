@@ -2,7 +2,9 @@
 # Installs what building and testing the suite needs on a Debian machine
 # (run as root). Does nothing when everything is already there.
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
+          python3 python3-pytest python3-numpy python3-biopython python3-matplotlib python3-yaml snakemake
+          libglpk-dev clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

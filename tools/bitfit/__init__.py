@@ -1,0 +1,1 @@
+"""bitfit: the suite's companion tool (genetic codes, matrices, working directories, results)."""

@@ -1,0 +1,3 @@
+from bitfit.cli import main
+
+raise SystemExit(main())
