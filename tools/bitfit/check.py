@@ -62,7 +62,7 @@ def matrix_shape(spec: MatrixFile, s: np.ndarray) -> list[Finding]:
             found.append(Finding(WARNING, spec.name, f"the diagonal is not the row minimum in {len(rows)} "
                                  f"rows ({_names(rows)}), as a distance's would be"))
         negative = int((s < 0).sum())
-        if negative and not spec.may_be_negative:
+        if negative and not spec.may_be_negative and len(row_max) <= len(row_min):
             found.append(Finding(WARNING, spec.name, f"{negative} negative values in a distance matrix"))
     else:
         if len(row_min) > len(row_max):

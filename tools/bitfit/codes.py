@@ -80,7 +80,7 @@ def from_gc_prt(path: str, table_id: int, ambiguous_stops: str | None = None) ->
     an amino acid there)."""
     with open(path, encoding="latin-1") as f:
         text = f.read()
-    text = re.sub(r"--[^\n]*", "", text)
+    text = re.sub(r"^\s*--[^\n]*", "", text, flags=re.M)  # comment lines; "--" also fills sncbieaa
     for block in re.split(r"\}\s*,?", text):
         m = re.search(r"\bid\s+(\d+)", block)
         if not m or int(m.group(1)) != table_id:
