@@ -94,7 +94,9 @@ def check_matrix(directory: str, spec: MatrixFile) -> list[Finding]:
         return [Finding(ERROR, spec.name, f"defines only {len(defined)} of its 400 values")]
     found = []
     if r.extra:
-        found.append(Finding(WARNING, spec.name, "holds more than 400 values; the programs read the first 400"))
+        total = len(suiteformat.read_matrix_values(text, count=1 << 20).values)
+        square = f" (a {int(total ** 0.5)} x {int(total ** 0.5)} matrix?)" if int(total ** 0.5) ** 2 == total else ""
+        found.append(Finding(WARNING, spec.name, f"holds {total} values{square}; the programs read the first 400"))
     f32 = np.array(defined, dtype=np.float32)
     if not np.all(np.isfinite(f32)):
         return [Finding(ERROR, spec.name, "holds values beyond single precision")]

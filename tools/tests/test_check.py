@@ -76,6 +76,8 @@ CASES = [
     (write("plomadnewdist2.dat", "1.0 " * 400), 1,
      "warning plomadnewdist2.dat: is not what matprep makes from plomad74100corrected.dat; run matprep again"),
     (write("ugc.dat", " *\n phe\n TTT\n end\n"), 2, "error ugc.dat: codon TTC is missing"),
+    (write("plomadnormnegdist.dat", "0.5 " * 575 + "0.0\n"), 1,
+     "warning plomadnormnegdist.dat: holds 576 values (a 24 x 24 matrix?); the programs read the first 400"),
 ]
 
 

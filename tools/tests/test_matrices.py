@@ -23,12 +23,14 @@ def blast_file(path, name, letters):
     return str(path)
 
 
-def csv_file(path, name, delimiter=","):
-    """Biopython's matrix with three-letter labels, in reversed suite order."""
+def csv_file(path, name, delimiter=",", lower=False):
+    """Biopython's matrix with three-letter labels, in reversed suite order;
+    the cells above the diagonal left empty for a lower triangle."""
     m = substitution_matrices.load(name)
     order = list(range(19, -1, -1))
     lines = [delimiter.join([""] + [NAMES[i].capitalize() for i in order])]
-    lines += [delimiter.join([NAMES[i].upper()] + [f"{m[LETTERS[i]][LETTERS[j]]:g}" for j in order]) for i in order]
+    lines += [delimiter.join([NAMES[i].upper()] + [f"{m[LETTERS[i]][LETTERS[j]]:g}" if not lower or k <= r else ""
+                                                   for k, j in enumerate(order)]) for r, i in enumerate(order)]
     path.write_text("\n".join(lines) + "\n")
     return str(path)
 
@@ -42,6 +44,7 @@ def test_one_matrix_through_every_input_format(tmp_path):
         "aaindex": f"{AAINDEX}:TEST000074",
         "csv": csv_file(tmp_path / "benner74.csv", "BENNER74"),
         "tsv": csv_file(tmp_path / "benner74.tsv", "BENNER74", "\t"),
+        "csv lower triangle": csv_file(tmp_path / "lower.csv", "BENNER74", lower=True),
     }
     bio = substitution_matrices.load("BENNER74")
     expected = np.array([[bio[a][b] for b in LETTERS] for a in LETTERS])
@@ -92,6 +95,17 @@ def test_a_matrix_missing_one_amino_acid_is_refused_naming_it(tmp_path, drop):
     assert r.returncode == 2
     assert len(r.stderr.splitlines()) == 1 and f"{drop} ({name})" in r.stderr
     assert not out.exists()
+
+
+def test_numbers_without_labels_are_refused(tmp_path):
+    # A 24 x 24 BLAST matrix with its letters stripped: never taken by position.
+    m = substitution_matrices.load("BLOSUM62")
+    (tmp_path / "bare.txt").write_text(
+        "\n".join(" ".join(f"{m[a][b]:g}" for b in m.alphabet) for a in m.alphabet) + "\n")
+    r = bitfit("matrix", str(tmp_path / "bare.txt"), "-o", str(tmp_path / "x.dat"))
+    assert r.returncode == 2
+    assert "numbers without amino-acid labels" in r.stderr and len(r.stderr.splitlines()) == 1
+    assert not (tmp_path / "x.dat").exists()
 
 
 def test_asymmetric_matrix_element_and_summary(tmp_path):
