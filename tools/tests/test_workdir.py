@@ -95,3 +95,26 @@ def test_matprep_makes_the_same_distance_file(tmp_path):
     os.remove(d / "plomadnewdist2.dat")
     subprocess.run([matprep], cwd=d, capture_output=True, check=True)
     assert read(d / "plomadnewdist2.dat") == made
+
+
+@pytest.mark.parametrize("source", ["2", "gc.prt", "tsv"])
+def test_every_kind_of_code_source_gives_the_same_table(tmp_path, source):
+    from suite_helpers import CODES, DATA
+    if source == "gc.prt":
+        source = os.path.join(DATA, "gc-excerpt.prt") + ":2"
+    elif source == "tsv":
+        rows = [line.split() for line in read(os.path.join(REPO, "tests", "data", "codes", "ncbi02.dat")).splitlines()]
+        names, current = [], None
+        for (word,) in rows:
+            if word in ("*", "end"):
+                continue
+            if word.islower():
+                current = word
+            else:
+                names.append(f"{word}\t{'*' if current == 'ter' else current}")
+        (tmp_path / "mito.tsv").write_text("\n".join(names) + "\n")
+        source = str(tmp_path / "mito.tsv")
+    d = tmp_path / "wd"
+    r = bitfit("workdir", str(d), "--code", source, "--similarity", "BENNER74")
+    assert r.returncode == 0, r.stderr
+    assert read(d / "ugc.dat") == read(os.path.join(CODES, "ncbi02.dat"))
