@@ -97,7 +97,7 @@ def test_matprep_makes_the_same_distance_file(tmp_path):
     assert read(d / "plomadnewdist2.dat") == made
 
 
-@pytest.mark.parametrize("source", ["2", "gc.prt", "tsv"])
+@pytest.mark.parametrize("source", ["2", "gc.prt", "tsv", "suite"])
 def test_every_kind_of_code_source_gives_the_same_table(tmp_path, source):
     from suite_helpers import CODES, DATA
     if source == "gc.prt":
@@ -114,6 +114,8 @@ def test_every_kind_of_code_source_gives_the_same_table(tmp_path, source):
                 names.append(f"{word}\t{'*' if current == 'ter' else current}")
         (tmp_path / "mito.tsv").write_text("\n".join(names) + "\n")
         source = str(tmp_path / "mito.tsv")
+    elif source == "suite":
+        source = os.path.join(CODES, "ncbi02.dat")
     d = tmp_path / "wd"
     r = bitfit("workdir", str(d), "--code", source, "--similarity", "BENNER74")
     assert r.returncode == 0, r.stderr
