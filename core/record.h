@@ -11,6 +11,8 @@
 // status 2. Programs never see an error code.
 #pragma once
 
+#include <signal.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -178,5 +180,20 @@ void pause();
 // on the error stream, closes every file as at the end of a run and exits
 // with status 2.
 [[noreturn]] void reject(std::string_view message);
+
+// Holds the signals that end a run (interrupt, termination, hang-up, quit)
+// while it lives: one that comes meanwhile takes effect when it ends. A
+// program holds them while it writes records that only make sense together,
+// so that a run ends between two such groups.
+class HoldSignals {
+ public:
+  HoldSignals();
+  ~HoldSignals();
+  HoldSignals(const HoldSignals&) = delete;
+  HoldSignals& operator=(const HoldSignals&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 }  // namespace rec

@@ -158,12 +158,20 @@ void install_signal_handlers() {
   sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-BlockSignals::BlockSignals() {
+}  // namespace rec::detail
+
+namespace rec {
+
+HoldSignals::HoldSignals() {
   sigset_t s;
-  ending_signal_set(s);
+  detail::ending_signal_set(s);
   sigprocmask(SIG_BLOCK, &s, &old_);
 }
-BlockSignals::~BlockSignals() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+HoldSignals::~HoldSignals() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+}  // namespace rec
+
+namespace rec::detail {
 
 int write_all(int fd, const char* p, std::size_t n, off_t offset, bool positioned) {
   while (n > 0) {

@@ -68,18 +68,8 @@ void setup();
 // Installs the handlers of the signals that end a run.
 void install_signal_handlers();
 
-// Blocks the signals whose handler touches the connection table while a
-// connection changes.
-class BlockSignals {
- public:
-  BlockSignals();
-  ~BlockSignals();
-  BlockSignals(const BlockSignals&) = delete;
-  BlockSignals& operator=(const BlockSignals&) = delete;
-
- private:
-  sigset_t old_;
-};
+// Every change of a connection runs with the ending signals held.
+using BlockSignals = HoldSignals;
 
 // Async-signal-safe: writes all n bytes (at `offset` when positioned); 0 or an errno.
 int write_all(int fd, const char* p, std::size_t n, off_t offset, bool positioned);
