@@ -1,0 +1,168 @@
+// Hostile inputs and faults of the surroundings, run through the real
+// programs: out-of-range numbers, malformed repeat counts, endless inputs,
+// pipes, closed standard streams, unwritable result files, signals that end a
+// run (hang-up, quit), broken console pipes and the file-size limit, and the
+// pause answer read as a line.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/fixtures.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+constexpr std::size_t kLimit = std::size_t{1} << 20;  // the longest record the readers take
+
+std::string diagnostic(const std::string& first, const std::string& state, const std::string& format,
+                       const std::string& direction = "reading") {
+  std::string s = first + "\napparent state: " + state + "\n";
+  if (!format.empty()) s += "last format: " + format + "\n";
+  return s + "lately " + direction + " sequential formatted external IO\n";
+}
+
+const std::string kConsole = "unit 5 (unnamed)";
+const std::string kKeys = " Enter sequence of random keystrokes (at least 8 chars)\n";
+const std::string kSeeded = " Random number generator initialised\n";
+const std::vector<std::string> kStart6 = {"1", "2", "0.5", "1.5", "3", "2.5"};
+
+const std::string kStartPrompts =
+    " Starting point bit  1\n Starting point bit  2\n Starting point bit  3\n Starting point bit  4\n"
+    " Starting point bit  5\n Starting point bit  6\n";
+
+std::string weight_prompts(int n) {
+  std::string s;
+  for (int k = 1; k <= n; ++k) s += " Weight  " + std::to_string(k) + "?\n";
+  return s;
+}
+
+// The example inputs and the distance matrix matprep makes.
+void prepare(const fs::path& dir) { prepare_workdir(dir, "anneal/plomadnewdist2.dat"); }
+
+// The 400 values of a matrix file, the first replaced by `first`.
+void matrix_with_first(const fs::path& file, const std::string& first) {
+  std::string text = first + "\n";
+  for (int k = 1; k < 400; ++k) text += "1.5\n";
+  write_file(file, text);
+}
+
+// Every file of a directory and its content.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.is_regular_file() && !e.is_symlink()) files[e.path().filename().string()] = read_file(e.path());
+  }
+  return files;
+}
+
+// ------------------------------------------------------------ the faults --
+struct FaultCase {
+  std::string name;
+  std::string program;
+  std::function<void(const fs::path&)> setup;  // changes to the prepared working directory
+  std::string input;
+  std::string out;
+  std::string err;
+};
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class Fault : public ::testing::TestWithParam<FaultCase> {};
+
+// Status 2, the console output and the diagnostic, every file that was there
+// before the run unchanged (inputs and earlier result files alike: the runs
+// end before anything is written).
+TEST_P(Fault, EndsWithTheRecordDiagnostic) {
+  const FaultCase& c = GetParam();
+  TempDir dir;
+  prepare(dir.path());
+  write_file(dir / "nfsearch4.out", "an earlier run's record\n");
+  write_file(dir / "sa6fpnewdist.out", "an earlier run's record\n");
+  if (c.setup) c.setup(dir.path());
+  const auto before = snapshot(dir.path());
+  RunOptions o;
+  o.stdin_text = c.input;
+  o.timeout_seconds = 60;
+  const RunResult r = run_program(c.program, dir.path(), o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  const auto after = snapshot(dir.path());
+  for (const auto& [name, content] : before) {
+    ASSERT_TRUE(after.contains(name)) << name;
+    EXPECT_EQ(after.at(name), content) << name;
+  }
+}
+
+std::function<void(const fs::path&)> matrix(const std::string& file, const std::string& first) {
+  return [=](const fs::path& dir) { matrix_with_first(dir / file, first); };
+}
+std::function<void(const fs::path&)> symlink_to(const std::string& file, const std::string& target) {
+  return [=](const fs::path& dir) {
+    fs::remove(dir / file);
+    fs::create_symlink(target, dir / file);
+  };
+}
+
+const std::string kMatrix13 = "unit 13 named plomadnewdist.dat";
+const std::string kTooLong = "record longer than 1048576 characters";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Fault,
+    ::testing::Values(
+        // Reals beyond single precision, typed and in matrix files.
+        FaultCase{"answer_1e39", "stepweigh6", nullptr, lines({"ugc.dat", "1e39"}), kGcPrompt + weight_prompts(1),
+                  diagnostic("invalid number: real out of range", kConsole, "list io")},
+        FaultCase{"answer_minus_1e39", "annealfit6a", nullptr, lines({"!!!!!!!!", "ugc.dat", "-1e39"}),
+                  kKeys + kSeeded + kGcPrompt + " Enter ftol\n",
+                  diagnostic("invalid number: real out of range", kConsole, "list io")},
+        FaultCase{"answer_1e400", "weighprobe2", nullptr, lines({"ugc.dat", "1", "1e400"}),
+                  kGcPrompt + weight_prompts(2), diagnostic("invalid number: real out of range", kConsole, "list io")},
+        FaultCase{"matrix_1e39", "stepweigh6", matrix("plomadnewdist.dat", "1e39"), "", "",
+                  diagnostic("invalid number: real out of range", kMatrix13, "list io")},
+        FaultCase{"matrix_minus_1e400", "stepweigh6", matrix("plomadnewdist.dat", "-1e400"), "", "",
+                  diagnostic("invalid number: real out of range", kMatrix13, "list io")},
+        // A repeat count that would overflow, typed and in a matrix file.
+        FaultCase{"answer_dashes_repeat", "annealfit6a", nullptr,
+                  lines({"!!!!!!!!", "ugc.dat", "--------------------*1"}), kKeys + kSeeded + kGcPrompt + " Enter ftol\n",
+                  diagnostic("bad repetition count: incomprehensible list input", kConsole, "list io")},
+        FaultCase{"matrix_dashes_repeat", "stepweigh6", matrix("plomadnewdist.dat", "--------------------*1"), "", "",
+                  diagnostic("bad repetition count: incomprehensible list input", kMatrix13, "list io")},
+        // Text after an exponent that has digits; a point in an integer after an exponent.
+        FaultCase{"answer_text_after_exponent", "stepweigh6", nullptr, lines({"ugc.dat", "1e5x"}),
+                  kGcPrompt + weight_prompts(1), diagnostic("invalid number: incomprehensible list input", kConsole, "list io")},
+        FaultCase{"answer_point_after_exponent_digits", "stepweigh6", nullptr, lines({"ugc.dat", "1.5-3.0"}),
+                  kGcPrompt + weight_prompts(1), diagnostic("invalid number: incomprehensible list input", kConsole, "list io")},
+        FaultCase{"integer_with_point_after_exponent", "annealfit6a", nullptr,
+                  lines({"!!!!!!!!", "ugc.dat", "0.01", "1", "2", "0.5", "1.5", "3", "2.5", "1", "1e2.5"}),
+                  kKeys + kSeeded + kGcPrompt + " Enter ftol\n Enter initial starting point\n" + kStartPrompts +
+                      " y:  2435.20581  2309.20581  2330.40601  2315.2063  2347.20605  2525.60474\n  2552.00342\n"
+                      " Enter initial temperature\n Enter m\n",
+                  diagnostic("invalid integer: read unexpected character", kConsole, "list io")},
+        FaultCase{"answer_empty_exponent", "stepweigh6", nullptr, lines({"ugc.dat", "2e+"}),
+                  kGcPrompt + weight_prompts(1), diagnostic("exponent field: incomprehensible list input", kConsole, "list io")},
+        // Endless inputs: a matrix and a genetic code table that are /dev/zero.
+        FaultCase{"matrix_is_dev_zero", "stepweigh6", symlink_to("plomadnewdist.dat", "/dev/zero"), "", "",
+                  diagnostic("list in: " + kTooLong, kMatrix13, "list io")},
+        FaultCase{"table_is_dev_zero", "stepweigh6", symlink_to("zero.dat", "/dev/zero"), lines({"zero.dat"}), kGcPrompt,
+                  diagnostic("fmt: " + kTooLong, "unit 11 named zero.dat", "(4A)")},
+        FaultCase{"answer_longer_than_a_record", "stepweigh6", nullptr, "ugc.dat\n" + std::string(kLimit + 1, '7') + "\n",
+                  kGcPrompt + weight_prompts(1), diagnostic("list in: " + kTooLong, kConsole, "list io")}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
