@@ -165,4 +165,182 @@ INSTANTIATE_TEST_SUITE_P(
                   kGcPrompt + weight_prompts(1), diagnostic("list in: " + kTooLong, kConsole, "list io")}),
     [](const auto& info) { return info.param.name; });
 
+// ------------------------------------------------------------- signals --
+const std::string kPauseAsk =
+    "PAUSE  statement executed\nTo resume execution, type go.  Other input will terminate the job.\n";
+
+std::string gos(int n) { return repeat("go\n", n); }
+
+// stepweigh6v from weights 8 on distances -0.5: nearly every iteration lowers
+// the cost and writes a 23-line report block, and the console shows each one.
+void prepare_improving_run(const fs::path& dir) {
+  prepare(dir);
+  write_file(dir / "plomadnewdist.dat", repeat("-0.5\n", 400));
+  write_file(dir / "nfsearchv2.out", std::string(400000, 'x') + "\n");
+}
+const std::string kFirstImprovement = "  8.10000038  8.  8.  8.  8.  8.  91199.7266\n";
+
+// Whole records of stepweigh6v's report blocks: every line has the length
+// that its place in a block gives it (as in a block of a complete file),
+// the text ends with a line end and nothing of the earlier content is left.
+void expect_block_records(const std::string& text, bool whole_blocks) {
+  const std::vector<std::string> model = split_lines(read_file(source_dir() / "tests/golden/stepweigh6v/flat_matrix/nfsearchv2.out"));
+  ASSERT_GE(model.size(), 23u);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(text.find('x'), std::string::npos);
+  const std::vector<std::string> got = split_lines(text);
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    EXPECT_EQ(got[k].size(), model[k % 23].size()) << "line " << k << ": " << got[k];
+  }
+  if (whole_blocks) {
+    EXPECT_EQ(got.size() % 23, 0u);
+  }
+}
+
+struct EndingSignal {
+  int number;
+  std::string message;
+};
+const EndingSignal kEndingSignals[] = {{SIGHUP, "Hangup\n"}, {SIGQUIT, "Quit\n"}};
+
+// Hang-up and quit end a run as an interrupt does: status 1, their line on the
+// error stream, the result file holding whole report blocks only.
+TEST(EndingSignals, DuringALongRun) {
+  for (const EndingSignal& sig : kEndingSignals) {
+    TempDir dir;
+    prepare_improving_run(dir.path());
+    RunOptions o;
+    o.stdin_text = answers(std::vector<std::string>(6, "8"));
+    o.signal_when = kFirstImprovement;
+    o.signal_number = sig.number;
+    o.timeout_seconds = 60;
+    const RunResult r = run_program("stepweigh6v", dir.path(), o);
+    EXPECT_EQ(r.status, 1) << sig.message;
+    EXPECT_EQ(r.err, sig.message);
+    expect_block_records(read_file(dir / "nfsearchv2.out"), true);
+  }
+}
+
+// annealfit6b pauses five times in every evaluation: 35 pauses for the
+// starting simplex, then 40 more up to a pause in the first vertex's report.
+// There the result file holds that report, as when the answer there is "no";
+// the earlier, longer content is cut away.
+constexpr int kReportPause = 7 * 5 + 7 * 5 + 4 + 1;
+RunOptions up_to_report_pause() {
+  RunOptions o;
+  o.pty = true;
+  o.timeout_seconds = 120;
+  std::vector<std::string> a = {"!!!!!!!!", "ugc.dat", "0.01"};
+  a.insert(a.end(), kStart6.begin(), kStart6.end());
+  o.stdin_text = lines(a) + gos(7 * 5) + lines({"0", "10", "0.5"}) + gos(7 * 5 + 4);
+  return o;
+}
+
+TEST(EndingSignals, AtAPause) {
+  for (const EndingSignal& sig : kEndingSignals) {
+    TempDir dir;
+    prepare(dir.path());
+    write_file(dir / "sa6fpnewdist.out", std::string(300000, 'x') + "\n");
+    RunOptions o = up_to_report_pause();
+    o.merge_err = true;
+    o.signal_when = "To resume execution, type go.";
+    o.signal_occurrence = kReportPause;
+    o.signal_number = sig.number;
+    const RunResult r = run_program("annealfit6b", dir.path(), o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1) << sig.message;
+    EXPECT_TRUE(r.out.ends_with(kPauseAsk + sig.message)) << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 300));
+    expect_golden(read_file(dir / "sa6fpnewdist.out"), "annealfit6b/stop_in_report/sa6fpnewdist.out");
+  }
+}
+
+// A broken console pipe and an exceeded file-size limit are write failures:
+// the diagnostic, status 2, result files cut at whole records.
+void expect_write_failure(const RunResult& r, const std::string& reason, const std::string& state) {
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 2);
+  const std::string head = "write: " + reason + "\napparent state: " + state + "\n";
+  const std::size_t at = r.err.find(head);
+  ASSERT_NE(at, std::string::npos) << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 400));
+  EXPECT_TRUE(r.err.ends_with(" sequential formatted external IO\n"));
+  EXPECT_EQ(r.err.find("apparent state", at + head.size()), std::string::npos);  // one diagnostic, the last lines
+}
+
+// The text is a prefix of `whole` that ends with a record.
+void expect_record_prefix(const std::string& text, const std::string& whole) {
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_TRUE(whole.starts_with(text)) << text.size() << " bytes";
+  EXPECT_LT(text.size(), whole.size());
+}
+
+TEST(WriteFailures, BrokenConsolePipeDuringALongRun) {
+  TempDir dir;
+  prepare_improving_run(dir.path());
+  RunOptions o;
+  o.stdin_text = answers(std::vector<std::string>(6, "8"));
+  o.close_out_when = kFirstImprovement;
+  o.timeout_seconds = 60;
+  const RunResult r = run_program("stepweigh6v", dir.path(), o);
+  expect_write_failure(r, "Broken pipe", "unit 6 (unnamed)");
+  expect_block_records(read_file(dir / "nfsearchv2.out"), false);
+}
+
+TEST(WriteFailures, FileSizeLimitDuringALongRun) {
+  TempDir dir;
+  prepare(dir.path());
+  write_file(dir / "sa6fpnewdist.out", std::string(400000, 'x') + "\n");
+  RunOptions o;
+  std::vector<std::string> a = {"!!!!!!!!", "ugc.dat", "1e-5"};
+  a.insert(a.end(), kStart6.begin(), kStart6.end());
+  o.stdin_text = lines(a) + lines({"1", "1000", "0.5"});
+  o.file_size_limit = 100000;
+  o.timeout_seconds = 120;
+  const RunResult r = run_program("annealfit6a", dir.path(), o);
+  expect_write_failure(r, "File too large", "unit 12 named sa6fpnewdist.out");
+  expect_record_prefix(read_file(dir / "sa6fpnewdist.out"),
+                       read_file(source_dir() / "tests/golden/annealfit6a/reinject/sa6fpnewdist.out"));
+}
+
+// The console pipe breaks at the pause in the first report (the console
+// shows the third evaluation at the starting point there), and the file-size limit falls
+// between two pauses: the result file is a whole-record prefix of the
+// complete run's file.
+TEST(WriteFailures, AroundAPause) {
+  RunOptions full = up_to_report_pause();
+  full.stdin_text += gos(2000);
+  std::string whole;
+  {
+    TempDir dir;
+    prepare(dir.path());
+    const RunResult r = run_program("annealfit6b", dir.path(), full);
+    ASSERT_EQ(r.status, 0) << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 400));
+    whole = read_file(dir / "sa6fpnewdist.out");
+  }
+  {
+    TempDir dir;
+    prepare(dir.path());
+    write_file(dir / "sa6fpnewdist.out", std::string(400000, 'x') + "\n");
+    RunOptions o = full;
+    o.close_out_when = " 576  1.  2.  0.5  1.5  3.  2.5  1911.20276\n";
+    o.close_out_occurrence = 3;
+    const RunResult r = run_program("annealfit6b", dir.path(), o);
+    expect_write_failure(r, "Broken pipe", "unit 6 (unnamed)");
+    const std::string text = read_file(dir / "sa6fpnewdist.out");
+    expect_record_prefix(text, whole);
+    EXPECT_TRUE(text.starts_with(read_file(source_dir() / "tests/golden/annealfit6b/stop_in_report/sa6fpnewdist.out")));
+  }
+  {
+    TempDir dir;
+    prepare(dir.path());
+    write_file(dir / "sa6fpnewdist.out", std::string(400000, 'x') + "\n");
+    RunOptions o = full;
+    o.file_size_limit = 100000;
+    const RunResult r = run_program("annealfit6b", dir.path(), o);
+    expect_write_failure(r, "File too large", "unit 12 named sa6fpnewdist.out");
+    expect_record_prefix(read_file(dir / "sa6fpnewdist.out"), whole);
+  }
+}
+
 }  // namespace
