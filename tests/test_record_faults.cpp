@@ -3,8 +3,10 @@
 // pipes, closed standard streams, unwritable result files, signals that end a
 // run (hang-up, quit), broken console pipes and the file-size limit, and the
 // pause answer read as a line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -341,6 +344,258 @@ TEST(WriteFailures, AroundAPause) {
     expect_write_failure(r, "File too large", "unit 12 named sa6fpnewdist.out");
     expect_record_prefix(read_file(dir / "sa6fpnewdist.out"), whole);
   }
+}
+
+// ---------------------------------------------------------- the pause --
+// The answer is one line: "go" and its line end resumes; any other line, or
+// the end of the terminal's input (Ctrl-D), stops the run at once.
+TEST(PauseAnswer, IsOneLine) {
+  struct Case {
+    std::string typed;
+    bool resumes;
+  };
+  const std::vector<Case> cases = {
+      {"go\n", true},  {"x\n", false},  {"stop\n", false}, {"\n", false},
+      {"go \n", false}, {"gogo\n", false}, {"\x04", false},
+  };
+  for (const Case& c : cases) {
+    // Console input at the terminal, and console input redirected with the
+    // answer typed at the terminal.
+    for (const bool redirected : {false, true}) {
+      TempDir dir;
+      write_file(dir / "f.out", "earlier\nearlier\n");
+      write_file(dir / "script", "open 12 f.out\nwrite 12 s\"x\"\nwrite 6 s\"before\"\npause\nwrite 6 s\"after\"");
+      RunOptions o;
+      o.timeout_seconds = 20;
+      if (redirected) {
+        o.stdin_text = "7\n";
+        o.tty_text = c.typed;
+      } else {
+        o.pty = true;
+        o.stdin_text = c.typed;
+      }
+      const RunResult r = run_program("recorddriver", dir.path(), o);
+      const std::string label = "typed \"" + c.typed + "\"" + (redirected ? ", console input redirected" : "");
+      EXPECT_FALSE(r.timed_out) << label;
+      EXPECT_EQ(r.status, 0) << label;
+      EXPECT_EQ(r.out, c.resumes ? " before\n after\n" : " before\n") << label;
+      EXPECT_EQ(r.err, kPauseAsk + (c.resumes ? "Execution resumes after PAUSE.\n" : "STOP\n")) << label;
+      EXPECT_EQ(read_file(dir / "f.out"), " x\n") << label;
+    }
+  }
+}
+
+// What the terminal still holds for the shell after a pause answered `typed`
+// at the controlling terminal (console input is /dev/null), with the run's
+// status and error stream.
+struct TerminalRun {
+  int status = -1;
+  std::string err;
+  std::string left;
+};
+
+TerminalRun pause_at_terminal(const fs::path& dir, const std::string& typed) {
+  write_file(dir / "script", "pause\n");
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+  termios tio{};
+  tcgetattr(slave, &tio);
+  tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  tcsetattr(slave, TCSANOW, &tio);
+  const std::string exe = std::string(SUITE_BIN_DIR) + "/recorddriver";
+  const std::string err_file = (dir / "err.txt").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    const int err_fd = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err_fd, 2);
+    ::close(master);
+    ::close(slave);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    signal(SIGPIPE, SIG_DFL);
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  TerminalRun run;
+  if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) throw std::runtime_error("write");
+  int wstatus = 0;
+  for (int k = 0; k < 200 && waitpid(pid, &wstatus, WNOHANG) == 0; ++k) usleep(100000);
+  if (waitpid(pid, &wstatus, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &wstatus, 0);
+  }
+  if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+  char buf[256];
+  for (ssize_t n; (n = read(slave, buf, sizeof buf)) > 0;) run.left.append(buf, static_cast<std::size_t>(n));
+  ::close(slave);
+  ::close(master);
+  run.err = read_file(err_file);
+  return run;
+}
+
+// The whole answer line is consumed: nothing of it is left for the shell to
+// run as a command.
+TEST(PauseAnswer, LeavesNothingInTheTerminal) {
+  for (const std::string typed : {"stop\n", "x\n", "a much longer answer than three characters\n"}) {
+    TempDir dir;
+    const TerminalRun r = pause_at_terminal(dir.path(), typed);
+    EXPECT_EQ(r.status, 0) << typed;
+    EXPECT_EQ(r.err, kPauseAsk + "STOP\n") << typed;
+    EXPECT_EQ(r.left, "") << typed;
+  }
+}
+
+// ----------------------------------------------------- the surroundings --
+struct ShellRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` in `dir` through bash with the given redirections (words
+// OUT, ERR and IN stand for files outside the working directory: console
+// output, error stream, and console input holding `input`).
+ShellRun run_shell(const fs::path& dir, const std::string& program, const std::string& redirections,
+                   const std::string& input, const std::string& prefix = "") {
+  TempDir io;
+  write_file(io / "in.txt", input);
+  std::string r = redirections;
+  for (const auto& [word, file] : {std::pair<std::string, std::string>{"OUT", "out.txt"}, {"ERR", "err.txt"}, {"IN", "in.txt"}}) {
+    for (std::size_t at; (at = r.find(word)) != std::string::npos;) r.replace(at, word.size(), (io / file).string());
+  }
+  const std::string command = "cd '" + dir.string() + "' && " + prefix + std::string(SUITE_BIN_DIR) + "/" + program + " " + r;
+  const int w = std::system(("/bin/bash -c \"" + command + "\"").c_str());
+  ShellRun run;
+  run.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+  run.out = read_file(io / "out.txt");
+  run.err = read_file(io / "err.txt");
+  return run;
+}
+
+// A closed standard descriptor gets /dev/null: no file opened later takes its
+// place, so no console record goes into a file and no answer comes from one.
+TEST(Surroundings, ClosedStandardDescriptors) {
+  struct Case {
+    std::string redirections;
+    std::string out;
+    std::string err;
+  };
+  const std::string answers_text = "ugc.dat\nabc\n";
+  const std::vector<Case> cases = {
+      {"<&- >OUT 2>ERR", kGcPrompt, diagnostic("list in: end of file", kConsole, "list io")},
+      {"<IN >&- 2>ERR", "", diagnostic("invalid number: incomprehensible list input", kConsole, "list io")},
+      {"<IN >OUT 2>&-", kGcPrompt + weight_prompts(1), ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    prepare(dir.path());
+    write_file(dir / "nfsearch4.out", "an earlier run's record\n");
+    const auto before = snapshot(dir.path());
+    const ShellRun r = run_shell(dir.path(), "stepweigh6", c.redirections, answers_text);
+    EXPECT_EQ(r.status, 2) << c.redirections;
+    EXPECT_EQ(r.out, c.out) << c.redirections;
+    EXPECT_EQ(r.err, c.err) << c.redirections;
+    EXPECT_EQ(snapshot(dir.path()), before) << c.redirections;
+  }
+}
+
+// An existing result file that cannot be written is reported when it is
+// opened, before any work. As root the program runs as "nobody".
+TEST(Surroundings, UnwritableResultFileAtOpening) {
+  struct Case {
+    std::string program;
+    std::string file;
+    int unit;
+    std::string input;
+  };
+  const std::vector<Case> cases = {
+      {"stepweigh6v", "nfsearchv2.out", 12, answers(std::vector<std::string>(6, "0"))},
+      {"annealfit6a", "sa6fpnewdist.out", 12, "!!!!!!!!\nugc.dat\n"},
+      {"matprep", "plomadnewdist2.dat", 11, ""},
+  };
+  const bool root = geteuid() == 0;
+  for (const Case& c : cases) {
+    TempDir dir;
+    prepare(dir.path());
+    write_file(dir / c.file, "an earlier run's record\n");
+    fs::permissions(dir / c.file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto before = snapshot(dir.path());
+    const ShellRun r =
+        run_shell(dir.path(), c.program, "<IN >OUT 2>ERR", c.input, root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "");
+    EXPECT_EQ(r.status, 2) << c.program;
+    EXPECT_EQ(r.out, "") << c.program;
+    EXPECT_EQ(r.err, diagnostic("open: Permission denied", "unit " + std::to_string(c.unit) + " named " + c.file, "", "writing"))
+        << c.program;
+    EXPECT_EQ(snapshot(dir.path()), before) << c.program;
+  }
+}
+
+// Writes `text` into the pipe `fifo` once a reader has opened it, then
+// closes it (the writer goes); gives up after 20 seconds.
+std::thread feed_pipe(const fs::path& fifo, std::string text) {
+  return std::thread([fifo, text = std::move(text)] {
+    int fd = -1;
+    for (int k = 0; k < 2000 && fd < 0; ++k) {
+      fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) usleep(10000);
+    }
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t w = write(fd, text.data() + done, text.size() - done);
+      if (w <= 0) break;
+      done += static_cast<std::size_t>(w);
+    }
+    ::close(fd);
+  });
+}
+
+// A pipe is read to its end: once its writer has gone, a short input ends
+// with the end-of-file diagnostic instead of waiting for ever, and a whole
+// input gives the run of a plain file.
+TEST(Surroundings, InputFromAPipe) {
+  {
+    TempDir dir;
+    prepare(dir.path());
+    fs::remove(dir / "plomadnewdist.dat");
+    ASSERT_EQ(mkfifo((dir / "plomadnewdist.dat").c_str(), 0644), 0);
+    std::thread writer = feed_pipe(dir / "plomadnewdist.dat", repeat("1.5\n", 399));
+    RunOptions o;
+    o.timeout_seconds = 20;
+    const RunResult r = run_program("stepweigh6", dir.path(), o);
+    writer.join();
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, diagnostic("list in: end of file", kMatrix13, "list io"));
+  }
+  RunResult plain;
+  std::string plain_matrix;
+  {
+    TempDir dir;
+    prepare(dir.path());
+    plain = run_program("matprep", dir.path());
+    plain_matrix = read_file(dir / "plomadnewdist2.dat");
+  }
+  TempDir dir;
+  prepare(dir.path());
+  const std::string text = read_file(dir / "plomad74100corrected.dat");
+  fs::remove(dir / "plomad74100corrected.dat");
+  ASSERT_EQ(mkfifo((dir / "plomad74100corrected.dat").c_str(), 0644), 0);
+  std::thread writer = feed_pipe(dir / "plomad74100corrected.dat", text);
+  RunOptions o;
+  o.timeout_seconds = 20;
+  const RunResult r = run_program("matprep", dir.path(), o);
+  writer.join();
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, plain.out);
+  EXPECT_EQ(r.err, plain.err);
+  EXPECT_EQ(read_file(dir / "plomadnewdist2.dat"), plain_matrix);
 }
 
 }  // namespace
