@@ -29,14 +29,13 @@ std::string g_record;  // text of the records of the current write
 // The signals that end a run as an interrupt does, with their message line.
 struct EndingSignal {
   int number;
-  const char* message;  // with its line end
-  std::size_t length;
+  std::string_view message;  // with its line end
 };
 constexpr EndingSignal kEndingSignals[] = {
-    {SIGINT, "Interrupt\n", 10},
-    {SIGTERM, "Killed\n", 7},
-    {SIGHUP, "Hangup\n", 7},
-    {SIGQUIT, "Quit\n", 5},
+    {SIGINT, "Interrupt\n"},
+    {SIGTERM, "Killed\n"},
+    {SIGHUP, "Hangup\n"},
+    {SIGQUIT, "Quit\n"},
 };
 
 void ending_signal_set(sigset_t& s) {
@@ -60,7 +59,7 @@ extern "C" void on_signal(int sig) {
     ::close(c.fd);
   }
   for (const EndingSignal& e : kEndingSignals) {
-    if (e.number == sig) write_all(2, e.message, e.length, 0, false);
+    if (e.number == sig) write_all(2, e.message.data(), e.message.size(), 0, false);
   }
   _exit(1);
 }

@@ -96,7 +96,6 @@ const LastTransfer& last_transfer();
 // The program lifecycle.
 [[noreturn]] void fatal(int unit, std::string_view op, std::string_view reason, std::string_view name = {});
 [[noreturn]] void fail_read(int unit, ReadFailure f, std::string_view read_op);
-bool failing();
 void close_unit(int unit);
 void close_all();
 

@@ -109,8 +109,6 @@ bool answer_is_go(NextByte next_byte) {
 
 }  // namespace
 
-bool failing() { return g_failing; }
-
 void fatal(int number, std::string_view op, std::string_view reason, std::string_view name) {
   if (g_failing) _exit(2);
   g_failing = true;
