@@ -519,14 +519,20 @@ TEST(Surroundings, UnwritableResultFileAtOpening) {
       {"matprep", "plomadnewdist2.dat", 11, ""},
   };
   const bool root = geteuid() == 0;
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   for (const Case& c : cases) {
     TempDir dir;
     prepare(dir.path());
+    if (root && std::system(("cd '" + dir.path().string() + "' && " + as_nobody + "/bin/sh -c 'test -x " +
+                             std::string(SUITE_BIN_DIR) + "/" + c.program + " && test -r ugc.dat'")
+                                .c_str()) != 0) {
+      GTEST_SKIP() << "the build or the working directory is out of reach of an unprivileged user";
+    }
     write_file(dir / c.file, "an earlier run's record\n");
     fs::permissions(dir / c.file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const auto before = snapshot(dir.path());
     const ShellRun r =
-        run_shell(dir.path(), c.program, "<IN >OUT 2>ERR", c.input, root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "");
+        run_shell(dir.path(), c.program, "<IN >OUT 2>ERR", c.input, root ? as_nobody : "");
     EXPECT_EQ(r.status, 2) << c.program;
     EXPECT_EQ(r.out, "") << c.program;
     EXPECT_EQ(r.err, diagnostic("open: Permission denied", "unit " + std::to_string(c.unit) + " named " + c.file, "", "writing"))
