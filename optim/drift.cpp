@@ -119,7 +119,7 @@ void run(const Preset& preset) {
   diverge(numsequence, ran1, idum);
   rec::write(rec::kOutUnit, "3");
 
-  rec::open(kResultUnit, preset.result_file);
+  rec::open_result(kResultUnit, preset.result_file);
   for (const MatrixBlock& block : blocks(preset)) {
     mat::DistanceMatrix scoremat{};
     mat::load_matrix(scoremat, block.file, kMatrixUnit);
