@@ -206,6 +206,23 @@ std::vector<ReportedPoint> read_points(std::string_view filename, int nweights) 
     }
     if (ok) points.push_back(p);
   }
+  if (!points.empty()) return points;
+
+  // A step search's console transcript ends with the record of its best
+  // weights and best cost (possibly wrapped).
+  std::vector<std::string> values;
+  for (std::size_t k = lines.size(); k-- > 0 && values.size() < need - 1;) {
+    const std::vector<std::string> lt = tokens(lines[k]);
+    if (lt.empty() || !std::all_of(lt.begin(), lt.end(), [](const std::string& t) { return real(t).has_value(); }))
+      break;
+    values.insert(values.begin(), lt.begin(), lt.end());
+  }
+  if (values.size() == need - 1) {
+    ReportedPoint p{.kind = "search"};
+    for (std::size_t k = 0; k + 1 < values.size(); ++k) p.weights.push_back(*real(values[k]));
+    p.cost = *real(values.back());
+    points.push_back(p);
+  }
   return points;
 }
 

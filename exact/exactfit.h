@@ -58,13 +58,14 @@ void write_report(const FormRow& row, const Inputs& in, const bits::Coding& codi
 
 // A point that a result file reports: its weights and the cost it gives.
 struct ReportedPoint {
-  std::string kind;  // "simplex" (a final simplex record) or "report" (a fit report)
+  std::string kind;  // "simplex" (a final simplex record), "report" (a fit report) or "search"
   std::vector<float> weights = {};
   float cost = 0.0f;
 };
 
 // The final simplex records ("... diff: cost") and the first records of the
-// fit reports of a file, in file order.
+// fit reports of a file, in file order; in a file that holds neither, the
+// record that closes a step search's transcript (its best weights and cost).
 std::vector<ReportedPoint> read_points(std::string_view filename, int nweights);
 
 // The gap lines: header, then per point its number, kind, reported cost, the

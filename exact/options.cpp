@@ -79,7 +79,8 @@ Options:
   --report         also write the form's fit report of the optimal weights to
                    the program's report files
   --gap FILE       for every point of a result file (final simplex records, fit
-                   reports): its cost, the optimum and the relative gap
+                   reports, a step search's closing record): its cost, the
+                   optimum and the relative gap
   --list FILE      the optimum of every coding of a bit-code list, ranked
   -C, --dir DIR    run in DIR
   --help           this text

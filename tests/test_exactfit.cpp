@@ -315,6 +315,25 @@ TEST(ExactFitProgram, GapOfAnAnnealfit6aRun) {
   }
 }
 
+TEST(ExactFitProgram, GapOfAStepSearchTranscript) {
+  TempDir dir;
+  prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
+  const RunResult search = run_program("stepweigh6", dir.path(), answers({"1", "1", "1", "1", "1", "1"}));
+  ASSERT_EQ(search.status, 0);
+  write_file(dir / "search.txt", search.out);
+  const std::vector<float> closing = numbers(search.out.substr(search.out.rfind("?\n") + 2));
+  ASSERT_EQ(closing.size(), 7u);
+
+  const RunResult gap = exactfit(dir.path(), {"--form", "stepweigh6", "--gap", "search.txt"});
+  ASSERT_EQ(gap.status, 0) << gap.err;
+  const std::vector<std::string> l = split_lines(gap.out);
+  ASSERT_EQ(l.size(), 2u);
+  const std::vector<std::string> f = fields(l[1]);
+  EXPECT_EQ(f[1], "search");
+  EXPECT_EQ(std::stof(f[2]), closing[6]);
+  EXPECT_GE(std::stod(f[4]), 0.0);
+}
+
 TEST(ExactFitProgram, ReportIsTheFormsOwnReportOfTheSinglePrecisionWeights) {
   TempDir dir;
   prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
