@@ -240,7 +240,8 @@ Optimum solve(const std::vector<Row>& rows, int nweights) {
   }
   for (const mpq_class& sum : row_sum)
     if (sum != 0) throw std::runtime_error("exact optimum: the dual point breaks an equality row");
-  const mpq_class primal_q(to_mpz(primal), den);
+  mpq_class primal_q(to_mpz(primal), den);
+  primal_q.canonicalize();  // a fraction built from its parts must be reduced before it is compared
   if (primal_q != dual) throw std::runtime_error("exact optimum: the dual value differs from the cost");
 
   Optimum result;

@@ -181,7 +181,7 @@ TEST(ExactFitText, OptimumDecimals) {
       {mpq_class(1, 3), 6, "0.333333"},
       {mpq_class(2, 3), 6, "0.666667"},
       {mpq_class(1, 2000000), 6, "0.000001"},  // half up
-      {mpq_class(11068, 10), 6, "1106.800000"},
+      {mpq_class(5534, 5), 6, "1106.800000"},
       {mpq_class(5, 2), 0, "3"},
   };
   for (const auto& c : cases) EXPECT_EQ(exact::decimal_text(c.q, c.decimals), c.text) << c.q;
@@ -256,6 +256,13 @@ TEST_F(EveryForm, OptimumIsReachedProvenAndNotAboveAnnealing) {
     for (std::size_t k = 7; k < tsv.size(); ++k) printed.emplace_back(std::stod(tsv[k]));
     EXPECT_GE(exact::exact_cost(rows, printed), f.optimum.cost);
     EXPECT_EQ(tsv[5], exact::decimal_text(f.optimum.cost, 6));
+    // Moving any one weight either way costs more or the same (exact arithmetic).
+    for (std::size_t b = 0; b < f.optimum.weights.size(); ++b)
+      for (const mpq_class& step : {mpq_class(1, 1000), mpq_class(-1, 1000)}) {
+        std::vector<mpq_class> moved = f.optimum.weights;
+        moved[b] += step;
+        EXPECT_GE(exact::exact_cost(rows, moved), f.optimum.cost) << "weight " << b + 1;
+      }
 
     // No annealing fit does better, beyond single-precision rounding; the
     // compressed rows give the annealed point the cost the production path gave it.
@@ -455,6 +462,21 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"NoForm", {"--code", "ugc.dat"},
                   "exactfit: --form is missing (the program whose cost form to fit); see exactfit --help"}),
     [](const auto& info) { return info.param.name; });
+
+// The code table decides the counted pairs: 60 sense codons give 3600 sense pairs.
+TEST(ExactFitProgram, CodeTableGivesThePairs) {
+  TempDir dir;
+  prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
+  fs::copy_file(test_data("codes/ncbi02.dat"), dir / "ncbi02.dat");
+  const RunResult standard = exactfit(dir.path(), {"--form", "annealfit6s"});
+  const RunResult mito = exactfit(dir.path(), {"--form", "annealfit6s", "--code", "ncbi02.dat"});
+  ASSERT_EQ(mito.status, 0) << mito.err;
+  const std::vector<std::string> s = fields(split_lines(standard.out).at(1)), m = fields(split_lines(mito.out).at(1));
+  EXPECT_EQ(s[1], "ugc.dat");
+  EXPECT_EQ(s[4], "3721");
+  EXPECT_EQ(m[1], "ncbi02.dat");
+  EXPECT_EQ(m[4], "3600");
+}
 
 TEST(ExactFitProgram, HelpVersionAndDirectory) {
   TempDir dir;
