@@ -105,10 +105,12 @@ void convmat2num(const CodonTable& textmat, AminoNumbers& nummat) {
     if (const auto n = amino_number(textmat[c])) nummat[c] = *n;
 }
 
-void read_genetic_code(CodonTable& ugcmat, AminoNumbers& ugcnummat, std::string& gcfilename,
-                       GcName mode) {
-  open_table(gcfilename, mode);
-  const ScanFault fault = scan_table(ugcmat);
+namespace {
+
+// The suite's own rejection of a table that the scan found faulty or that
+// names a codon with none of the 21 names; otherwise the numbering.
+void check_and_number(const CodonTable& ugcmat, AminoNumbers& ugcnummat, const std::string& gcfilename,
+                      const ScanFault& fault) {
   const std::string where = "genetic code table \"" + trimmed(gcfilename) + "\": codon ";
   switch (fault.kind) {
     case ScanFault::Kind::Missing:
@@ -127,6 +129,23 @@ void read_genetic_code(CodonTable& ugcmat, AminoNumbers& ugcnummat, std::string&
                       "\", which is no amino-acid name");
       }
   convmat2num(ugcmat, ugcnummat);
+}
+
+}  // namespace
+
+void read_genetic_code(CodonTable& ugcmat, AminoNumbers& ugcnummat, std::string& gcfilename,
+                       GcName mode) {
+  open_table(gcfilename, mode);
+  const ScanFault fault = scan_table(ugcmat);
+  check_and_number(ugcmat, ugcnummat, gcfilename, fault);
+}
+
+void read_named_genetic_code(CodonTable& ugcmat, AminoNumbers& ugcnummat, std::string_view filename) {
+  const std::string gcfilename(filename);
+  rec::open(kTableUnit, gcfilename);
+  const ScanFault fault = scan_table(ugcmat);
+  rec::close(kTableUnit);
+  check_and_number(ugcmat, ugcnummat, gcfilename, fault);
 }
 
 }  // namespace gc

@@ -59,6 +59,10 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
   // A program may end before it has read all its scripted answers: the write
   // to its console input then fails with EPIPE instead of killing the test.
   signal(SIGPIPE, SIG_IGN);
+  // The argument vector is built before the fork: the child only execs.
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -93,7 +97,7 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
       const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    execv(exe.c_str(), argv.data());
     _exit(127);
   }
 

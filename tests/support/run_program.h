@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -22,6 +23,7 @@ struct RunOptions {
   std::string tty_text;        // when set: console input is stdin_text through a pipe, and a pseudo-terminal
                                // that is only the controlling terminal receives tty_text (answers typed at
                                // the terminal while the console input is redirected)
+  std::vector<std::string> args;  // command-line arguments after the program name
 };
 
 struct RunResult {
