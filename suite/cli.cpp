@@ -172,7 +172,7 @@ Parsed parse(const Program& program, std::span<const std::string> args) {
         first_read += p.reads;
       }
       if (prompt == nullptr) {
-        return fail(std::string(program.name) + " has no prompt for this option");
+        return fail("not an option of " + std::string(program.name));
       }
       std::vector<std::string> texts;
       if (const std::string p = prompt_answers(*prompt, *value, texts); !p.empty()) return fail(p);
@@ -225,7 +225,7 @@ namespace {
 
 void entry(std::string& s, const std::string& left, std::string_view line1, std::string_view line2 = {}) {
   std::string l = "  " + left;
-  if (l.size() < 24) {
+  if (l.size() <= 22) {  // at least two blanks before the text
     l.resize(24, ' ');
   } else {
     l += "\n" + std::string(24, ' ');
