@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -555,6 +556,44 @@ TEST(Progress, TerminalErrorStreamOnly) {
   EXPECT_NE(tty.err.find("\rrun 1 of 4, "), std::string::npos) << tty.err;
   EXPECT_TRUE(tty.err.ends_with("\r\033[K")) << tty.err;
   EXPECT_EQ(tty.err.find('\n'), std::string::npos);
+}
+
+// Result records reach their files as they are made: a run killed outright
+// (no handler can write what a buffer holds) leaves every record made before
+// the kill in the file, as whole records.
+TEST(ResultRecords, AnnealtuneParameterRecordIsInTheFileAtOnce) {
+  TempDir dir;
+  copy_example_workdir(dir.path());
+  RunOptions o;
+  o.args = {"--keys", "!!!!!!!!"};
+  o.signal_when = "******final output********";  // written after the first run's parameter record
+  o.signal_number = SIGKILL;
+  o.timeout_seconds = 300;
+  const RunResult r = run_program("annealtune", dir.path(), o);
+  EXPECT_EQ(r.status, 128 + SIGKILL);
+  const std::string params = read_file(dir / "findbestsaparams2.out");
+  EXPECT_TRUE(params.starts_with("0.010000   1024.0     16.0 1.000000")) << params.substr(0, 200);
+  EXPECT_EQ(params.size() % 103, 0u);
+}
+
+TEST(ResultRecords, CodescoreRecordsAreInTheFileAtOnce) {
+  TempDir dir;
+  copy_example_workdir(dir.path());
+  ASSERT_EQ(run_program("codelister", dir.path()).status, 0);
+  std::string list = read_file(dir / "bclist5.dat");
+  for (int k = 8152; k < 65536; ++k) list += repeat(" **\n", 12);
+  write_file(dir / "bclist.dat", list);
+  const std::vector<std::string> table = split_lines(read_file(dir / "bitcodelist.prn"));
+  RunOptions o;
+  o.signal_when = position_records(400, table[399]);
+  o.signal_number = SIGKILL;
+  o.timeout_seconds = 300;
+  const RunResult r = run_program("codescore", dir.path(), o);
+  EXPECT_EQ(r.status, 128 + SIGKILL);
+  const std::string scores = read_file(dir / "SCFallbcscores.out");
+  EXPECT_GE(scores.size(), 84u * 300);  // most of the entries before the 400th
+  EXPECT_EQ(scores.size() % 84, 0u);
+  EXPECT_TRUE(scores.starts_with(table[0].substr(0, 16) + " ")) << scores.substr(0, 100);
 }
 
 TEST(Progress, LineText) {
