@@ -17,16 +17,6 @@ namespace {
 
 constexpr std::string_view kSuite = "genetic code bit-fit suite";
 
-// Characters the free-form reading takes as the end of a value or as a
-// quote or repeat count: an answer given as an option holds none of them.
-bool plain_word(std::string_view text) {
-  for (char ch : text) {
-    const auto u = static_cast<unsigned char>(ch);
-    if (u <= ' ' || u == 127 || ch == ',' || ch == '/' || ch == '\'' || ch == '"' || ch == '*') return false;
-  }
-  return true;
-}
-
 std::string in_quotes(std::string_view s) {
   std::string q("\"");
   q.append(s).append("\"");
@@ -62,14 +52,14 @@ std::string prompt_answers(const Prompt& p, const std::string& value, std::vecto
     case AnswerKind::None:
       return "reads no answer";
     case AnswerKind::Text:
-      if (!plain_word(value)) return in_quotes(value) + " holds a blank, comma, slash, quote or asterisk";
       if (value.size() < static_cast<std::size_t>(p.width))
         return "needs at least " + std::to_string(p.width) + " characters, got " + std::to_string(value.size());
+      if (!rec::is_word_answer(value)) return in_quotes(value) + " holds a blank, comma, slash, quote or asterisk";
       texts = {value};
       return "";
     case AnswerKind::FileName:
       if (value.empty()) return "needs a file name";
-      if (!plain_word(value)) return in_quotes(value) + " holds a blank, comma, slash, quote or asterisk";
+      if (!rec::is_word_answer(value)) return in_quotes(value) + " holds a blank, comma, slash, quote or asterisk";
       if (value.size() > static_cast<std::size_t>(p.width))
         return "file name " + in_quotes(value) + " is longer than " + std::to_string(p.width) + " characters";
       texts = {value};
