@@ -357,8 +357,19 @@ TEST_P(Help, ListsExactlyTheDialogue) {
   EXPECT_EQ(dialogue_entries(r.out), c.entries);
   const suite::Program& p = *suite::find(c.program);
   EXPECT_TRUE(r.out.starts_with("Usage: " + suite::usage_line(p) + "\n"));
-  for (std::string_view f : p.reads) EXPECT_NE(r.out.find(std::string(f)), std::string::npos) << f;
-  for (std::string_view f : p.writes) EXPECT_NE(r.out.find(std::string(f)), std::string::npos) << f;
+  // The file lists may be broken over lines.
+  auto flat = [](std::string_view text) {
+    std::string f;
+    for (char ch : text) {
+      const bool blank = ch == ' ' || ch == '\n';
+      if (!blank) f += ch;
+      else if (!f.empty() && f.back() != ' ') f += ' ';
+    }
+    return f;
+  };
+  const std::string help = flat(r.out);
+  for (std::string_view f : p.reads) EXPECT_NE(help.find(flat(f)), std::string::npos) << f;
+  for (std::string_view f : p.writes) EXPECT_NE(help.find(flat(f)), std::string::npos) << f;
   EXPECT_NE(r.out.find("Example: " + c.program + " "), std::string::npos);
   EXPECT_TRUE(r.out.ends_with("\n" + c.program + " (genetic code bit-fit suite) " SUITE_VERSION "\n"));
   EXPECT_EQ(r.out.find("Keystrokes:") != std::string::npos,
