@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -195,5 +196,25 @@ class HoldSignals {
  private:
   sigset_t old_;
 };
+
+// ------------------------------------------- answers from the command line --
+// The k-th read of console input (counted from 0 over every read of unit 5)
+// takes answers[k] as the text of the line it reads, when that answer is set:
+// the text is read by the same free-form (or "(nA)") reading as a typed line,
+// so the same text gives the same value. Reads without an answer read the
+// console as usual. Call before the first read.
+void set_console_answers(std::vector<std::optional<std::string>> answers);
+// Every pause is answered go as if typed: its three messages are written and
+// no terminal is needed.
+void set_auto_go(bool on);
+// Whether `text` is one value that a free-form read takes whole: not empty,
+// no blank, tab, comma, slash, quote, asterisk (repeat count) or line end;
+// for a real or an integer, also a valid number of that kind.
+bool is_word_answer(std::string_view text);
+bool is_real_answer(std::string_view text);
+bool is_int_answer(std::string_view text);
+// Writes the records a unit's file holds in its buffer now, so that a reader
+// of the file (tail -f) sees every whole record written so far.
+void flush_records(int unit);
 
 }  // namespace rec

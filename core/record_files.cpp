@@ -203,8 +203,9 @@ void pause() {
   flush_console_output();
   write_err("PAUSE  statement executed\n");
   const bool tty = isatty(0) != 0;
+  const bool answered = pauses_answered_go();
   int fd = -1;
-  if (!tty) {
+  if (!tty && !answered) {
     fd = ::open("/dev/tty", O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       write_err("s_paus: can't open con!\n");
@@ -214,7 +215,9 @@ void pause() {
   }
   write_err("To resume execution, type go.  Other input will terminate the job.\n");
   bool go = false;
-  if (tty) {
+  if (answered) {
+    go = true;
+  } else if (tty) {
     Input in(kInUnit, conn(kInConn));
     go = answer_is_go([&in] { return in.get_raw(); });
   } else {

@@ -2,6 +2,7 @@
 // and formatted reads of the public interface.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -75,6 +76,14 @@ namespace rec {
 using namespace detail;
 
 int read_targets(int unit, std::span<const Target> targets) {
+  if (unit == kInUnit) {
+    if (const std::string* answer = next_console_answer()) {
+      begin_read(unit, "list io");
+      const TextListResult r = read_list(*answer + "\n", targets);
+      if (r.failure != ReadFailure::None) fail_read(unit, r.failure, "list in");
+      return r.count;
+    }
+  }
   Conn& c = begin_read(unit, "list io");
   if (c.eof) fatal(unit, "read start", "end of file");
   Input in(unit, c);
@@ -88,6 +97,14 @@ int read_targets(int unit, std::span<const Target> targets) {
 }
 
 void readf_chars(int unit, std::string_view format, std::string& item, std::size_t n) {
+  if (unit == kInUnit) {
+    if (const std::string* answer = next_console_answer()) {
+      begin_read(unit, format);
+      item = answer->substr(0, std::min(n, answer->find('\n')));
+      item.resize(n, ' ');
+      return;
+    }
+  }
   Conn& c = begin_read(unit, format);
   if (c.eof) fatal(unit, "read start", "end of file");
   Input in(unit, c);

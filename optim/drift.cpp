@@ -100,7 +100,7 @@ void score_block(int unit, std::string_view label, const Copies& numsequence,
                   pair_score(numsequence[a - 1], numsequence[c - 1], scoremat));
 }
 
-void run(const Preset& preset) {
+void run(const Preset& preset, std::int32_t seed) {
   gc::CodonTable ugcmat;
   gc::AminoNumbers ugcnummat{};
   std::string gcfilename;
@@ -110,7 +110,7 @@ void run(const Preset& preset) {
   if (sense_count(ugcmat) == 0)
     rec::reject("genetic code table \"" + trimmed(gcfilename) + "\": no sense codons to diverge");
 
-  std::int32_t idum = kSeed;
+  std::int32_t idum = seed;
   rng::Ran1 ran1;
 
   Copies numsequence;

@@ -86,9 +86,10 @@ void score_block(int unit, std::string_view label, const Copies& numsequence,
                  const mat::DistanceMatrix& scoremat);
 
 // The whole run after rec::init(): reads the code (rejecting one without
-// sense codons before any result file is touched), builds and
-// scrambles the copies from seed -5, opens the result file and scores the
-// six blocks. Files are closed by rec::stop().
-void run(const Preset& preset);
+// sense codons before any result file is touched), builds and scrambles the
+// copies from `seed` (-5 unless given: a replicate passes -N for its number
+// N), opens the result file and scores the six blocks. Files are closed by
+// rec::stop().
+void run(const Preset& preset, std::int32_t seed = kSeed);
 
 }  // namespace drift

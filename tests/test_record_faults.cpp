@@ -324,11 +324,18 @@ TEST(WriteFailures, AroundAPause) {
   {
     TempDir dir;
     prepare(dir.path());
-    write_file(dir / "sa6fpnewdist.out", std::string(400000, 'x') + "\n");
     RunOptions o = full;
     o.close_out_when = " 576  1.  2.  0.5  1.5  3.  2.5  1911.20276\n";
     o.close_out_occurrence = 3;
-    const RunResult r = run_program("annealfit6b", dir.path(), o);
+    // Little console output follows the trigger, and every pause answer is
+    // already waiting: on a loaded machine the program can end before the
+    // test closes its end of the pipe. Such a run shows nothing; run again.
+    RunResult r;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      write_file(dir / "sa6fpnewdist.out", std::string(400000, 'x') + "\n");
+      r = run_program("annealfit6b", dir.path(), o);
+      if (r.status != 0) break;
+    }
     expect_write_failure(r, "Broken pipe", "unit 6 (unnamed)");
     const std::string text = read_file(dir / "sa6fpnewdist.out");
     expect_record_prefix(text, whole);

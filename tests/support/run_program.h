@@ -9,6 +9,7 @@
 namespace testsupport {
 
 struct RunOptions {
+  std::vector<std::string> args;  // the command-line arguments after the program's name
   std::string stdin_text;      // the scripted console answers
   bool pty = false;            // console input from a pseudo-terminal that is the child's controlling terminal
   std::string signal_when;     // when this text has appeared on console output, send `signal_number`
@@ -23,7 +24,6 @@ struct RunOptions {
   std::string tty_text;        // when set: console input is stdin_text through a pipe, and a pseudo-terminal
                                // that is only the controlling terminal receives tty_text (answers typed at
                                // the terminal while the console input is redirected)
-  std::vector<std::string> args;  // command-line arguments after the program name
 };
 
 struct RunResult {
