@@ -5,7 +5,11 @@ import importlib
 import sys
 
 # Modules that define subcommands, in the order --help lists them.
-SUBCOMMAND_MODULES: list[str] = []
+SUBCOMMAND_MODULES: list[str] = [
+    "results",
+    "plots",
+    "study",
+]
 
 
 def build_parser() -> argparse.ArgumentParser:
