@@ -6,6 +6,10 @@ import sys
 
 # Modules that define subcommands, in the order --help lists them.
 SUBCOMMAND_MODULES: list[str] = [
+    "codes",
+    "matrices",
+    "workdir",
+    "check",
     "results",
     "plots",
     "study",
