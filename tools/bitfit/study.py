@@ -184,8 +184,8 @@ def _named(study: dict, key: str) -> dict:
     if not isinstance(items, dict) or not items:
         raise StudyError(f"the study needs '{key}': a mapping of names to {key}")
     for name in items:
-        if not str(name).replace("_", "").replace("-", "").isalnum():
-            raise StudyError(f"{key} name {name!r}: use letters, digits, - and _")
+        if not str(name).replace("_", "").replace("-", "").isalnum() or "--" in str(name):
+            raise StudyError(f"{key} name {name!r}: use letters, digits, - and _ (no "--")")
     return {str(k): (v or {}) for k, v in items.items()}
 
 
@@ -314,26 +314,53 @@ def workdir_arguments(study: dict, code: dict, matrix: dict) -> list[str] | None
     return code_args + matrix_args
 
 
-def prepare(study: dict, run: Run, work: str, bin_dir: str | None) -> None:
-    code = study["codes"][run.code] or {}
-    matrix = study["matrices"][run.matrix] or {}
-    if os.path.isdir(work):
-        shutil.rmtree(work)
+def made_dir(out: str, code: str, matrix: str) -> str:
+    return os.path.join(out, "workdirs", f"{code}--{matrix}")
+
+
+def make_workdir(study: dict, code_name: str, matrix_name: str, dest: str,
+                 bin_dir: str | None = None) -> None:
+    """The working directory of one code x matrix, made once by the data tool
+    (`bitfit workdir`) or laid from the base directory and plain files; every
+    run of that code and matrix starts from a copy of it."""
+    code = study["codes"][code_name] or {}
+    matrix = study["matrices"][matrix_name] or {}
+    if os.path.isdir(dest):
+        shutil.rmtree(dest)
     args = workdir_arguments(study, code, matrix)
     if args is not None:
         from bitfit import cli
-        status = cli.main(["workdir", work] + args)
+        status = cli.main(["workdir", dest] + args)
         if status:
-            raise StudyError(f"bitfit workdir {work} {' '.join(args)} ended with status {status}")
+            raise StudyError(f"bitfit workdir {dest} {' '.join(args)} ended with status {status}")
     else:
-        shutil.copytree(_path(study, study.get("base", default_base())), work)
-    if "file" in code and args is None:
-        shutil.copyfile(_path(study, code["file"]), os.path.join(work, "ugc.dat"))
+        shutil.copytree(_path(study, study.get("base", default_base())), dest)
+        if "file" in code:
+            shutil.copyfile(_path(study, code["file"]), os.path.join(dest, "ugc.dat"))
     for fixed, src in (matrix.get("files") or {}).items():
-        shutil.copyfile(_path(study, src), os.path.join(work, fixed))
-    if not os.path.exists(os.path.join(work, "plomadnewdist2.dat")):
-        subprocess.run([find_program("matprep", bin_dir), "-C", work],
+        shutil.copyfile(_path(study, src), os.path.join(dest, fixed))
+    if not os.path.exists(os.path.join(dest, "plomadnewdist2.dat")):
+        subprocess.run([find_program("matprep", bin_dir), "-C", dest],
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+
+
+FAILED = "WORKDIR-FAILED"
+LIST_FILES = ("bclist.dat", "bclist4.dat", "bclist5.dat", "bitcodelist.prn")
+
+
+def prepare(run: Run, made: str, work: str) -> None:
+    """The run's own working directory: a copy of the code x matrix directory
+    (without the long list files) and, for the list programs, its list."""
+    failed = os.path.join(made, FAILED)
+    if os.path.exists(failed):
+        with open(failed, encoding="utf-8") as f:
+            raise StudyError(f"working directory {made} was not made: {f.read().strip()}")
+    if os.path.isdir(work):
+        shutil.rmtree(work)
+    os.makedirs(work)
+    for name in os.listdir(made):
+        if name not in LIST_FILES:
+            shutil.copy(os.path.join(made, name), os.path.join(work, name))
     prog = PROGRAMS[run.program]
     if prog.list_file:
         name, count = prog.list_file
@@ -502,11 +529,16 @@ def do_run(study: dict, run: Run, out: str, bin_dir: str | None = None) -> dict:
     try:
         exe = find_program(run.program, bin_dir)
         record["suite_version"] = suite_version(exe)
-        prepare(study, run, work, bin_dir)
+        made = made_dir(out, run.code, run.matrix)
+        if not os.path.isdir(made):
+            make_workdir(study, run.code, run.matrix, made, bin_dir)
+        prepare(run, made, work)
         status, wall, cpu = execute(command(run, exe, work), console, errors)
         record.update(status=status, wall_s=round(wall, 4), cpu_s=round(cpu, 4))
-        with open(errors, encoding="latin-1") as f:
-            record["error"] = " | ".join(l.strip() for l in f.read().splitlines()[-3:])
+        if status != 0:
+            with open(errors, encoding="latin-1") as f:
+                lines = [l.strip() for l in f.read().splitlines() if l.strip()]
+            record["error"] = " | ".join(lines[:6])[:600]
         if status == 0:
             best, tables = read_run(run, work, console)
             pairs = counted_pairs(PROGRAMS[run.program].pairs,
@@ -615,6 +647,26 @@ def _cmd_run(args) -> int:
     return 0
 
 
+def _cmd_workdir(args) -> int:
+    study = load_yaml(args.study)
+    for key, name in (("codes", args.code), ("matrices", args.matrix)):
+        if name not in _named(study, key):
+            print(f"bitfit study workdir: no {key[:-1] if key == 'codes' else 'matrix'} "
+                  f"named {name} in {args.study}", file=sys.stderr)
+            return 2
+    dest = made_dir(args.out, args.code, args.matrix)
+    try:
+        make_workdir(study, args.code, args.matrix, dest, args.bin)
+    except (StudyError, OSError, subprocess.CalledProcessError) as e:
+        # Recorded, not raised: the runs of this code and matrix report it and fail,
+        # the rest of the study goes on.
+        os.makedirs(dest, exist_ok=True)
+        with open(os.path.join(dest, FAILED), "w", encoding="utf-8") as f:
+            f.write(f"{e}\n")
+        print(f"bitfit study workdir: {dest}: {e}", file=sys.stderr)
+    return 0
+
+
 def _cmd_verify(args) -> int:
     with open(args.record, encoding="utf-8") as f:
         report = failure_report(json.load(f))
@@ -639,7 +691,7 @@ def _guard(func):
     def wrapped(args):
         try:
             return func(args)
-        except (StudyError, OSError) as e:
+        except (StudyError, OSError, subprocess.CalledProcessError) as e:
             print(f"bitfit study: {e}", file=sys.stderr)
             return 2
     return wrapped
@@ -653,6 +705,13 @@ def register(sub) -> None:
     a = s.add_parser("plan", help="list the runs of a study (keystrokes, seeds, draws)")
     a.add_argument("study")
     a.set_defaults(func=_guard(_cmd_plan))
+    a = s.add_parser("workdir", help="make the working directory of one code x matrix")
+    a.add_argument("study")
+    a.add_argument("code")
+    a.add_argument("matrix")
+    a.add_argument("out", help="the study's output directory")
+    a.add_argument("--bin", help="directory of the programs (default: build/bin, then PATH)")
+    a.set_defaults(func=_guard(_cmd_workdir))
     a = s.add_parser("run", help="make the working directory of one run, run it, read it")
     a.add_argument("study")
     a.add_argument("run")
