@@ -379,12 +379,20 @@ def write_tsv(table: Table, out) -> None:
         out.write("\t".join(format_value(v) for v in r) + "\n")
 
 
+# Columns that hold text even when it looks like a number (codings, labels, keys).
+TEXT_COLUMNS = {"run", "program", "name", "code", "matrix", "keys", "parameters",
+                "best_weights", "directory", "error", "suite_version", "label", "coding",
+                "codon", "codon1", "codon2", "first", "second", "third"}
+
+
 def read_tsv(path: str) -> Table:
     with open(path, encoding="utf-8") as f:
         lines = [l.rstrip("\n") for l in f if l.strip()]
     t = Table(lines[0].split("\t"))
+    text = [c in TEXT_COLUMNS for c in t.columns]
     for l in lines[1:]:
-        t.rows.append([_parse_cell(c) for c in l.split("\t")])
+        t.rows.append([c if is_text else _parse_cell(c)
+                       for c, is_text in zip(l.split("\t"), text)])
     return t
 
 

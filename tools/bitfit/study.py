@@ -501,10 +501,10 @@ def _lowest(t: results.Table) -> dict:
     return {"cost": r["cost"], "weights": [r[f"w{i}"] for i in range(1, 7)]}
 
 
-RUN_COLUMNS = ["run", "program", "entry", "code", "matrix", "replicate", "keys", "seed", "draws",
+RUN_COLUMNS = ["run", "program", "name", "code", "matrix", "replicate", "keys", "seed", "draws",
                "parameters", "best_cost", "best_weights", "counted_pairs", "cost_per_pair",
                "status", "wall_s", "cpu_s", "suite_version", "directory", "error"]
-KEY_COLUMNS = ["run", "program", "entry", "code", "matrix", "replicate"]
+KEY_COLUMNS = ["run", "program", "name", "code", "matrix", "replicate"]
 
 
 def run_dir(out: str, run_id: str) -> str:
@@ -519,7 +519,7 @@ def do_run(study: dict, run: Run, out: str, bin_dir: str | None = None) -> dict:
     work = os.path.join(rdir, "work")
     os.makedirs(rdir, exist_ok=True)
     console, errors = os.path.join(rdir, "console.txt"), os.path.join(rdir, "err.txt")
-    record = {"run": run.id, "program": run.program, "entry": run.entry, "code": run.code,
+    record = {"run": run.id, "program": run.program, "name": run.entry, "code": run.code,
               "matrix": run.matrix, "replicate": run.replicate, "keys": run.keys,
               "seed": "" if run.seed is None else run.seed,
               "draws": "" if run.draws is None else run.draws,
@@ -642,6 +642,8 @@ def _cmd_run(args) -> int:
         return 2
     record = do_run(study, runs[args.run], args.out, args.bin)
     report = failure_report(record)
+    with open(os.path.join(run_dir(args.out, args.run), "failure.txt"), "w", encoding="utf-8") as f:
+        f.write(report + "\n" if report else "")
     if report:
         print(report, file=sys.stderr)
     return 0
@@ -725,3 +727,17 @@ def register(sub) -> None:
     a.add_argument("study")
     a.add_argument("out")
     a.set_defaults(func=_guard(_cmd_collect))
+
+
+def main(argv: list[str] | None = None) -> int:
+    """`python3 -m bitfit.study STEP ...`: the study steps alone, without the
+    other subcommands' imports (the workflow runs one such step per job)."""
+    import argparse
+    parser = argparse.ArgumentParser(prog="bitfit")
+    register(parser.add_subparsers(dest="command"))
+    args = parser.parse_args(["study"] + list(sys.argv[1:] if argv is None else argv))
+    return int(args.func(args) or 0)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

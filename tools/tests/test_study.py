@@ -11,7 +11,8 @@ import yaml
 from conftest import REPO
 from bitfit import results, study
 
-BIN = os.path.join(REPO, "build", "bin")
+# BITFIT_TEST_BIN: another directory of the programs for the workflow tests.
+BIN = os.environ.get("BITFIT_TEST_BIN") or os.path.join(REPO, "build", "bin")
 CODES = "/work/shared/data/codes"
 EXAMPLE_CODES = os.path.join(REPO, "tests", "data", "codes")
 
@@ -186,7 +187,7 @@ def tiny_study(tmp_path_factory):
     (base / "study.yaml").write_text(TINY)
     r = subprocess.run(["snakemake", "-s", os.path.join(REPO, "workflow", "Snakefile"),
                         "--cores", "2", "--keep-going", "--config",
-                        "study=study.yaml", "out=out"],
+                        "study=study.yaml", "out=out", f"bin={BIN}"],
                        cwd=base, capture_output=True, text=True, timeout=600)
     runs = results.read_tsv(str(base / "out" / "runs.tsv"))
     return base, r, {row["run"]: row for row in runs.dicts()}
@@ -227,7 +228,7 @@ def test_costs_are_those_of_the_program_run_by_hand(tiny_study):
     hand = base / "hand"
     shutil.copytree(base / "out" / "workdirs" / "vertmito--benner", hand)
     answers = "!!!#!!!!\nugc.dat\n0.01\n1\n1\n1\n1\n1\n1\n1\n40\n0.5\n"
-    r = subprocess.run([os.path.join(BIN, "annealfit6s")], input=answers, cwd=hand,
+    r = subprocess.run([os.path.join(REPO, "build", "bin", "annealfit6s")], input=answers, cwd=hand,
                        capture_output=True, text=True, timeout=120)
     assert r.returncode == 0, r.stderr
     [s] = results.parse_simplices(r.stdout.split("\n"))
