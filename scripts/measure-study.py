@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+"""Measures the study workflow (not a test; figures for the README).
+
+1. The example study (examples/study/study.yaml) with --cores 1 and then with
+   --cores 2, each from an empty output directory: wall times and their ratio.
+2. The workflow's own cost per run: a study of N and of 2N replicates of a fit
+   of about one second (annealfit6s, m 5000) on one code and matrix, --cores 1.
+   The marginal cost of a run is (wall(2N) - wall(N) - the extra runs' program
+   wall time) / N: making its directory, starting the program, reading and
+   collecting its results, and Snakemake's bookkeeping of the job. It is set
+   against the fit's own CPU time.
+
+usage: scripts/measure-study.py [--runs N] [--skip-cores]
+Output directories go to scratch/measure/ (removed first).
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from bitfit import results  # noqa: E402
+
+SCRATCH = os.path.join(ROOT, "scratch", "measure")
+SNAKEFILE = os.path.join(ROOT, "workflow", "Snakefile")
+
+FIT_STUDY = """
+codes: {{standard: {{ncbi: 1}}}}
+matrices: {{benner74: {{workdir: [--similarity, BENNER74, --matrix, plomadnewdist.dat=GONNET1992]}}}}
+runs:
+  - program: annealfit6s
+    options: {{ftol: 0.000001, start: [1, 1, 1, 1, 1, 1], t: 10, m: 5000, eta: 0.1}}
+    replicates: {n}
+"""
+
+
+def snakemake(study: str, out: str, cores: int) -> float:
+    if os.path.isdir(out):
+        shutil.rmtree(out)
+    os.makedirs(out)
+    start = time.monotonic()
+    r = subprocess.run(["snakemake", "-s", SNAKEFILE, "--cores", str(cores), "--keep-going",
+                        "--quiet", "--config", f"study={study}", "out=study-out"],
+                       cwd=out, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    wall = time.monotonic() - start
+    if r.returncode != 0:
+        sys.exit(f"snakemake failed ({out}):\n{r.stderr[-2000:]}")
+    return wall
+
+
+def runs_of(out: str) -> list[dict]:
+    return results.read_tsv(os.path.join(out, "study-out", "runs.tsv")).dicts()
+
+
+def main() -> int:
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--runs", type=int, default=12, help="N of the cost-per-run measurement")
+    ap.add_argument("--skip-cores", action="store_true", help="only the cost per run")
+    args = ap.parse_args()
+    os.makedirs(SCRATCH, exist_ok=True)
+
+    if not args.skip_cores:
+        example = os.path.join(ROOT, "examples", "study", "study.yaml")
+        one = snakemake(example, os.path.join(SCRATCH, "cores1"), 1)
+        two = snakemake(example, os.path.join(SCRATCH, "cores2"), 2)
+        rows = runs_of(os.path.join(SCRATCH, "cores2"))
+        cpu = sum(r["cpu_s"] for r in rows if isinstance(r["cpu_s"], float))
+        print(f"example study: {len(rows)} runs, programs' CPU {cpu:.1f} s; "
+              f"--cores 1: {one:.1f} s, --cores 2: {two:.1f} s, speed-up {one / two:.2f}x")
+
+    walls, program_walls, cpus = {}, {}, {}
+    for n in (args.runs, 2 * args.runs):
+        study = os.path.join(SCRATCH, f"fit{n}.yaml")
+        with open(study, "w") as f:
+            f.write(FIT_STUDY.format(n=n))
+        out = os.path.join(SCRATCH, f"fit{n}")
+        walls[n] = snakemake(study, out, 1)
+        rows = runs_of(out)
+        program_walls[n] = sum(r["wall_s"] for r in rows)
+        cpus[n] = [r["cpu_s"] for r in rows]
+    n = args.runs
+    marginal = (walls[2 * n] - walls[n] - (program_walls[2 * n] - program_walls[n])) / n
+    fit_cpu = sum(cpus[2 * n]) / len(cpus[2 * n])
+    print(f"fit of {fit_cpu:.2f} s CPU (mean of {2 * n}); study of {n} runs {walls[n]:.1f} s, "
+          f"of {2 * n} runs {walls[2 * n]:.1f} s wall; workflow's own cost per run "
+          f"{marginal:.3f} s = {100 * marginal / fit_cpu:.1f}% of the fit")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
