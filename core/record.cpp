@@ -19,8 +19,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/record_text.h"
 
@@ -283,6 +285,8 @@ void emit(int unit, Conn& c, std::string_view text) {
 class Input {
  public:
   Input(int unit, Conn& c) : unit_(unit), c_(c), buf_(buffer_of(c)) {}
+  // Input from a buffer that already holds all of it (a connection without a file).
+  Input(int unit, Conn& c, char* buf) : unit_(unit), c_(c), buf_(buf) {}
 
   // The next character with "\r\n" seen as '\n'; -1 at the end of the input.
   int peek() {
@@ -322,6 +326,7 @@ class Input {
   // Makes at least k bytes available when the input holds them; returns how many are.
   std::size_t fill(std::size_t k) {
     while (c_.len - c_.rpos < k) {
+      if (c_.fd < 0) break;  // the buffer holds the whole input
       if (c_.rpos > 0) {
         const std::size_t rest = c_.len - c_.rpos;
         std::memmove(buf_, buf_ + c_.rpos, rest);
@@ -458,6 +463,7 @@ bool is_separator(int ch) { return ch == -1 || ch == ' ' || ch == '\t' || ch == 
 class ListReader {
  public:
   ListReader(int unit, Conn& c) : in_(unit, c) {}
+  ListReader(int unit, Conn& c, char* buf) : in_(unit, c, buf) {}
 
   int read(std::span<const Target> targets) {
     int count = 0;
@@ -696,6 +702,37 @@ void open_unit(int unit, std::string_view name_in, bool at_end) {
   g_unit[unit].name = path;
 }
 
+// ------------------------------------------- answers from the command line --
+std::vector<std::optional<std::string>> g_answers;
+std::size_t g_console_reads = 0;
+bool g_auto_go = false;
+
+// The answer for the next read of console input, if one was given; counts the read.
+const std::string* next_answer() {
+  const std::size_t k = g_console_reads++;
+  return k < g_answers.size() && g_answers[k] ? &*g_answers[k] : nullptr;
+}
+
+// A connection without a file whose buffer holds the answer as one line.
+struct AnswerLine {
+  explicit AnswerLine(const std::string& text) : line(text + "\n") {
+    conn.len = line.size();
+    conn.mode = kReading;
+  }
+  std::string line;
+  Conn conn;
+};
+
+bool is_answer_separator(char ch) { return is_separator(static_cast<unsigned char>(ch)) || ch == '*' || ch == '\'' || ch == '"'; }
+
+bool is_single_value(std::string_view text) {
+  if (text.empty()) return false;
+  for (char ch : text) {
+    if (is_answer_separator(ch) || ch == '\r') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ public API --
@@ -720,6 +757,14 @@ void writef_items(int unit, std::string_view format, std::span<const Item> items
 }
 
 int read_targets(int unit, std::span<const Target> targets) {
+  if (unit == kInUnit) {
+    if (const std::string* answer = next_answer()) {
+      begin_read(unit, "list io");
+      AnswerLine a(*answer);
+      ListReader reader(unit, a.conn, a.line.data());
+      return reader.read(targets);
+    }
+  }
   Conn& c = begin_read(unit, "list io");
   if (c.eof) fatal(unit, "read start", "end of file");
   ListReader reader(unit, c);
@@ -728,8 +773,12 @@ int read_targets(int unit, std::span<const Target> targets) {
 
 void readf_chars(int unit, std::string_view format, std::string& item, std::size_t n) {
   Conn& c = begin_read(unit, format);
-  if (c.eof) fatal(unit, "read start", "end of file");
-  Input in(unit, c);
+  std::optional<AnswerLine> answered;
+  if (unit == kInUnit) {
+    if (const std::string* answer = next_answer()) answered.emplace(*answer);
+  }
+  if (!answered && c.eof) fatal(unit, "read start", "end of file");
+  Input in = answered ? Input(unit, answered->conn, answered->line.data()) : Input(unit, c);
   if (in.peek() == -1) in.fail_eof("fmt");
   item.clear();
   for (int ch = in.peek(); ch != -1 && ch != '\n'; ch = in.peek()) {
@@ -781,7 +830,7 @@ void pause() {
   write_err("PAUSE  statement executed\n");
   const bool tty = isatty(0) != 0;
   int fd = -1;
-  if (!tty) {
+  if (!tty && !g_auto_go) {
     fd = ::open("/dev/tty", O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       write_err("s_paus: can't open con!\n");
@@ -790,6 +839,10 @@ void pause() {
     }
   }
   write_err("To resume execution, type go.  Other input will terminate the job.\n");
+  if (g_auto_go) {
+    write_err("Execution resumes after PAUSE.\n");
+    return;
+  }
   char got[3] = {0, 0, 0};
   int n = 0;
   if (tty) {
@@ -833,6 +886,29 @@ void reject(std::string_view message) {
   write_err(m);
   close_all();
   _exit(2);
+}
+
+void set_console_answers(std::vector<std::optional<std::string>> answers) {
+  g_answers = std::move(answers);
+  g_console_reads = 0;
+}
+
+void set_auto_go(bool on) { g_auto_go = on; }
+
+bool is_real_answer(std::string_view text) {
+  float v = 0.0f;
+  return is_single_value(text) && parse_real(text, v) == NumError::None;
+}
+
+bool is_int_answer(std::string_view text) {
+  std::int32_t v = 0;
+  return is_single_value(text) && parse_int(text, v) == NumError::None;
+}
+
+void flush_records(int unit) {
+  setup();
+  if (unit < 0 || unit >= kUnits || g_unit[unit].conn < 0) return;
+  flush(g_conn[g_unit[unit].conn]);
 }
 
 }  // namespace rec

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -170,5 +171,23 @@ void pause();
 // on the error stream, closes every file as at the end of a run and exits
 // with status 2.
 [[noreturn]] void reject(std::string_view message);
+
+// ------------------------------------------- answers from the command line --
+// The k-th read of console input (counted from 0 over every read of unit 5)
+// takes answers[k] as the text of the line it reads, when that answer is set:
+// the text is read by the same free-form (or "(nA)") reading as a typed line,
+// so the same text gives the same value. Reads without an answer read the
+// console as usual. Call before the first read.
+void set_console_answers(std::vector<std::optional<std::string>> answers);
+// Every pause is answered go as if typed: its three messages are written and
+// no terminal is needed.
+void set_auto_go(bool on);
+// Whether `text` is one value that a free-form read of a real (or of an
+// integer) takes whole: no blanks, separators or repeat count, a valid number.
+bool is_real_answer(std::string_view text);
+bool is_int_answer(std::string_view text);
+// Writes the records a unit's file holds in its buffer now, so that a reader
+// of the file (tail -f) sees every whole record written so far.
+void flush_records(int unit);
 
 }  // namespace rec

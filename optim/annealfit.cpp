@@ -11,6 +11,7 @@
 #include "core/cost.h"
 #include "core/genetic_code.h"
 #include "core/matrix.h"
+#include "core/progress.h"
 #include "core/record.h"
 #include "optim/amebsa.h"
 #include "optim/random.h"
@@ -168,6 +169,14 @@ void annealfit(const AnnealFit& program) {
   write_reports(s, funk);
 }
 
+std::uint64_t grid_size(const TuneGrid& grid) {
+  auto count = [](int first, int last, int step) -> std::uint64_t {
+    return last < first ? 0 : static_cast<std::uint64_t>((last - first) / step + 1);
+  };
+  return count(grid.a_first, grid.a_last, 1) * count(grid.b_first, grid.b_last, 1) *
+         count(grid.c_first, grid.c_last, grid.c_step);
+}
+
 void annealtune(const TuneGrid& grid) {
   constexpr int ndim = 6;
   constexpr std::array<float, ndim> kStart = {10.0f, 10.0f, 10.0f, 9.0f, 10.0f, 10.0f};
@@ -190,9 +199,12 @@ void annealtune(const TuneGrid& grid) {
   // pb carries over from run to run; every run resets yb, so its first trial
   // point replaces pb.
   std::array<float, kMaxDim> pb{};
+  progress::Line line("run", grid_size(grid));
+  std::uint64_t done = 0;
   for (int a = grid.a_first; a <= grid.a_last; ++a) {
     for (int b = grid.b_first; b <= grid.b_last; ++b) {
       for (int c = grid.c_first; c <= grid.c_last; c += grid.c_step) {
+        line.update(done++);
         ScheduleParams params;
         params.ftol = 1.0f / (10.0f * 10.0f);
         params.t = power_of_two(a);
@@ -239,6 +251,7 @@ void annealtune(const TuneGrid& grid) {
         }
         record.add(yb);
         rec::writef_items(kParamsUnit, kParamsFormat, record.items());
+        rec::flush_records(kParamsUnit);  // each run's record reaches the file as it is made
 
         write_final_output(s, funk, false);
         write_reports(s, funk);

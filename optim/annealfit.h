@@ -55,6 +55,9 @@ struct TuneGrid {
   int c_first = 1, c_last = 81, c_step = 20;
 };
 
+// The number of runs of the grid (330 for the program's own).
+std::uint64_t grid_size(const TuneGrid& grid);
+
 // Runs the tuner over the grid: seeds ran2 once, then one fit per grid point
 // from the fixed starting point (10, 10, 10, 9, 10, 10), one parameter record
 // per run in "findbestsaparams2.out" and seven reports per run.

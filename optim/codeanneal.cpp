@@ -7,6 +7,7 @@
 
 #include "core/cost.h"
 #include "core/matrix.h"
+#include "core/progress.h"
 #include "core/record.h"
 #include "optim/coordsearch.h"
 #include "optim/random.h"
@@ -99,7 +100,9 @@ void codeanneal(const BatchAnneal& program) {
   // and carried from one entry to the next.
   std::array<float, kNdim> pb{};
 
+  progress::Line line("entry", static_cast<std::uint64_t>(nucbitcodelist.size()));
   for (int number = 1; number <= nucbitcodelist.size(); ++number) {
+    line.update(static_cast<std::uint64_t>(number - 1));
     const bcl::Entry& entry = nucbitcodelist[number - 1];
     if (entry.placeholder()) continue;
     const std::string label = bcl::begin_entry(number, entry, bcl::Label::Full24, false, tables);

@@ -98,7 +98,7 @@ void score_block(int unit, std::string_view label, const Copies& numsequence,
                   pair_score(numsequence[a - 1], numsequence[c - 1], scoremat));
 }
 
-void run(const Preset& preset) {
+void run(const Preset& preset, std::int32_t seed) {
   gc::CodonTable ugcmat;
   gc::AminoNumbers ugcnummat{};
   std::string gcfilename;
@@ -111,7 +111,7 @@ void run(const Preset& preset) {
     rec::reject("genetic code table \"" + trimmed(gcfilename) + "\": " + std::to_string(found) +
                 " sense codons, but the diverged copies need exactly 61");
 
-  std::int32_t idum = kSeed;
+  std::int32_t idum = seed;
   rng::Ran1 ran1;
 
   Copies numsequence;

@@ -85,8 +85,9 @@ void score_block(int unit, std::string_view label, const Copies& numsequence,
 
 // The whole run after rec::init(): reads the code (rejecting one with other
 // than 61 sense codons before any result file is touched), builds and
-// scrambles the copies from seed -5, opens the result file and scores the
-// six blocks. Files are closed by rec::stop().
-void run(const Preset& preset);
+// scrambles the copies from `seed` (-5 unless given), opens the result file and scores the
+// six blocks. Files are closed by rec::stop(). `seed` is where the generator
+// starts from (a replicate passes -N for its number N).
+void run(const Preset& preset, std::int32_t seed = kSeed);
 
 }  // namespace drift

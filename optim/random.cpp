@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "core/progress.h"
 #include "core/record.h"
 
 namespace rng {
@@ -136,8 +137,18 @@ std::uint64_t keyseed_draws(std::string_view text8) {
 }
 
 void keyseed_text(Generator& gen, Ambsa& ambsa, std::string_view text8) {
-  // Every draw moves the shuffle table, so the count cannot be shortcut.
-  gen.discard(ambsa.seed, keyseed_draws(text8));
+  // Every draw moves the shuffle table, so the count cannot be shortcut. The
+  // draws go in slices (the state runs on unchanged from one to the next), so
+  // that a long seeding can show its progress.
+  constexpr std::uint64_t kSlice = std::uint64_t{1} << 24;
+  const std::uint64_t draws = keyseed_draws(text8);
+  progress::Line line("seeding draw", draws);
+  for (std::uint64_t done = 0; done < draws;) {
+    line.update(done);
+    const std::uint64_t n = std::min(kSlice, draws - done);
+    gen.discard(ambsa.seed, n);
+    done += n;
+  }
   rec::write(rec::kOutUnit, "Random number generator initialised");
 }
 

@@ -1,21 +1,4 @@
 // annealfit6c: fits six bit weights by annealing over the neighbour pairs.
-#include "core/bitcode.h"
-#include "core/cost.h"
-#include "core/record.h"
-#include "optim/annealfit.h"
+#include "suite/cli.h"
 
-int main() {
-  rec::init();
-  opt::annealfit({
-      .matrix_file = "plomadnewdist2.dat",
-      .matrix_shift = 0.0f,
-      .maxscore = true,
-      .result_file = "sa6fpnewdist.out",
-      .allscores_file = "sa6fpnewdist.out",
-      .coding = bits::codings::counting_order(false),
-      .form = cost::forms::annealfit6c,
-      .start = opt::SimplexStart::ShiftedCopies,
-      .reinject = true,
-  });
-  rec::stop();
-}
+int main(int argc, char** argv) { return suite::main("annealfit6c", argc, argv); }

@@ -1,10 +1,5 @@
 // annealtune: runs the annealing fit over a grid of initial temperatures, step
 // budgets and cooling fractions, one parameter record per run.
-#include "core/record.h"
-#include "optim/annealfit.h"
+#include "suite/cli.h"
 
-int main() {
-  rec::init();
-  opt::annealtune();
-  rec::stop();
-}
+int main(int argc, char** argv) { return suite::main("annealtune", argc, argv); }

@@ -3,11 +3,6 @@
 // annealing schedules, without dialogue; one result record per coding in
 // "allbcscores.out" and the fit reports of the final simplex in a file named
 // by the coding's label.
-#include "core/record.h"
-#include "optim/codeanneal.h"
+#include "suite/cli.h"
 
-int main() {
-  rec::init();
-  opt::codeanneal();
-  rec::stop();
-}
+int main(int argc, char** argv) { return suite::main("codeanneal", argc, argv); }

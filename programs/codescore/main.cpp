@@ -1,49 +1,6 @@
 // codescore: fits the six bit weights of every coding of the bit-code list
 // "bclist.dat" to "plomadnewdist.dat" by the fixed-step coordinate search and
 // writes one result record per coding to "SCFallbcscores.out".
-#include <array>
-#include <span>
-#include <string>
+#include "suite/cli.h"
 
-#include "core/bitcodelist.h"
-#include "core/cost.h"
-#include "core/matrix.h"
-#include "core/record.h"
-#include "optim/coordsearch.h"
-
-int main() {
-  rec::init();
-
-  bcl::BitCodeList nucbitcodelist(bcl::kScoreEntries);
-  nucbitcodelist.read("bclist.dat", 12);
-  mat::DistanceMatrix scoremat;
-  mat::load_matrix(scoremat, "plomadnewdist.dat", 13);
-  rec::open(14, "SCFsearchallscores6fs.out");
-  rec::open(15, "SCFallbcscores.out");
-
-  // Strict reversal: an equal cost keeps the step going.
-  const opt::CoordSearchConfig search{.nweights = 6, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f};
-  // bestweights and the cost history outlive each entry's search.
-  opt::CoordSearchMemory memory;
-  bcl::EntryTables tables;
-
-  for (int bccount = 1; bccount <= nucbitcodelist.size(); ++bccount) {
-    const bcl::Entry& entry = nucbitcodelist[bccount - 1];
-    if (entry.placeholder()) continue;
-    const std::string nucbitcode = bcl::begin_entry(bccount, entry, bcl::Label::Short16, true, tables);
-    const cost::Funk funk(cost::forms::codescore, tables.xorcodemat, tables.ugcnummat, scoremat, 0.0f);
-
-    // A weight whose bit no counted pair flips cannot change the cost: its
-    // cycles are passed over (with strict reversal they would never end).
-    opt::CoordSearchHooks hooks;
-    hooks.skip_weight = [&funk](int pos) { return bcl::weight_is_inert(funk, pos); };
-    std::array<float, 6> weights{};
-    const opt::CoordSearchResult result = opt::coord_search(
-        search, weights, memory, [&funk](std::span<const float> w) { return funk.cost(w); }, hooks);
-
-    const std::span<const float> bestweights(memory.bestweights.data(), 6);
-    rec::write(rec::kOutUnit, nucbitcode, bestweights, result.bestdiff);
-    bcl::write_result_record(15, nucbitcode, bestweights, result.bestdiff);
-  }
-  rec::stop();
-}
+int main(int argc, char** argv) { return suite::main("codescore", argc, argv); }

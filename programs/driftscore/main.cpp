@@ -1,10 +1,5 @@
 // driftscore: scores twenty randomly diverged copies of a genetic code under six
 // distance matrices into "seqscoresvdiverged.out".
-#include "core/record.h"
-#include "optim/drift.h"
+#include "suite/cli.h"
 
-int main() {
-  rec::init();
-  drift::run(drift::kDriftscore);
-  rec::stop();
-}
+int main(int argc, char** argv) { return suite::main("driftscore", argc, argv); }

@@ -1,11 +1,6 @@
 // driftscore2: scores twenty randomly diverged copies of a genetic code under
 // six distance matrices into "seqscoresvdiverged2.out"; the fourth matrix is
 // computed from the similarity matrix rather than read.
-#include "core/record.h"
-#include "optim/drift.h"
+#include "suite/cli.h"
 
-int main() {
-  rec::init();
-  drift::run(drift::kDriftscore2);
-  rec::stop();
-}
+int main(int argc, char** argv) { return suite::main("driftscore2", argc, argv); }

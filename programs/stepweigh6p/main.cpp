@@ -1,11 +1,6 @@
 // stepweigh6p: a fixed-step coordinate search from typed weights, fitting the
 // six weights of the codes 00 01 10 11 over the neighbour pairs of two sense
 // codons of "plomadnewdist2.dat", step 0.01; a line and a pause after every pass.
-#include "core/record.h"
-#include "optim/stepsearch.h"
+#include "suite/cli.h"
 
-int main() {
-  rec::init();
-  stepsearch::run(stepsearch::stepweigh6p);
-  rec::stop();
-}
+int main(int argc, char** argv) { return suite::main("stepweigh6p", argc, argv); }

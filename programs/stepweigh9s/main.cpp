@@ -2,11 +2,6 @@
 // nine weights of the codes 001 010 100 111 over all 4096 codon pairs of
 // "plomadnewdist.dat", stop codons fitted to 0 (two) or 11.0 (one); silent
 // until the result.
-#include "core/record.h"
-#include "optim/stepsearch.h"
+#include "suite/cli.h"
 
-int main() {
-  rec::init();
-  stepsearch::run(stepsearch::stepweigh9s);
-  rec::stop();
-}
+int main(int argc, char** argv) { return suite::main("stepweigh9s", argc, argv); }

@@ -1,0 +1,54 @@
+#include "optim/codescore.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/bitcodelist.h"
+#include "core/cost.h"
+#include "core/matrix.h"
+#include "core/progress.h"
+#include "core/record.h"
+#include "optim/coordsearch.h"
+
+namespace opt {
+
+void codescore() {
+  bcl::BitCodeList nucbitcodelist(bcl::kScoreEntries);
+  nucbitcodelist.read("bclist.dat", 12);
+  mat::DistanceMatrix scoremat;
+  mat::load_matrix(scoremat, "plomadnewdist.dat", 13);
+  rec::open(14, "SCFsearchallscores6fs.out");
+  rec::open(15, "SCFallbcscores.out");
+
+  // Strict reversal: an equal cost keeps the step going.
+  const CoordSearchConfig search{.nweights = 6, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f};
+  // bestweights and the cost history outlive each entry's search.
+  CoordSearchMemory memory;
+  bcl::EntryTables tables;
+
+  progress::Line line("entry", static_cast<std::uint64_t>(nucbitcodelist.size()));
+  for (int bccount = 1; bccount <= nucbitcodelist.size(); ++bccount) {
+    line.update(static_cast<std::uint64_t>(bccount - 1));
+    const bcl::Entry& entry = nucbitcodelist[bccount - 1];
+    if (entry.placeholder()) continue;
+    const std::string nucbitcode = bcl::begin_entry(bccount, entry, bcl::Label::Short16, true, tables);
+    const cost::Funk funk(cost::forms::codescore, tables.xorcodemat, tables.ugcnummat, scoremat, 0.0f);
+
+    // A weight whose bit no counted pair flips cannot change the cost: its
+    // cycles are passed over (with strict reversal they would never end).
+    CoordSearchHooks hooks;
+    hooks.skip_weight = [&funk](int pos) { return bcl::weight_is_inert(funk, pos); };
+    std::array<float, 6> weights{};
+    const CoordSearchResult result = coord_search(
+        search, weights, memory, [&funk](std::span<const float> w) { return funk.cost(w); }, hooks);
+
+    const std::span<const float> bestweights(memory.bestweights.data(), 6);
+    rec::write(rec::kOutUnit, nucbitcode, bestweights, result.bestdiff);
+    bcl::write_result_record(15, nucbitcode, bestweights, result.bestdiff);
+    rec::flush_records(15);
+  }
+}
+
+}  // namespace opt

@@ -1,0 +1,397 @@
+#include "suite/catalog.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "core/bitcode.h"
+#include "core/bitcodelist.h"
+#include "core/cost.h"
+#include "core/matrix.h"
+#include "core/record.h"
+#include "optim/annealfit.h"
+#include "optim/codeanneal.h"
+#include "optim/codescore.h"
+#include "optim/drift.h"
+#include "optim/probes.h"
+#include "optim/stepsearch.h"
+
+namespace suite {
+
+namespace {
+
+// ------------------------------------------------------------- dialogues --
+constexpr std::string_view kGcPrompt = "What file holds the Genetic Code you wish to use?";
+
+Prompt keys_prompt() {
+  return {"keys", AnswerKind::Text, 1, 8, "Enter sequence of random keystrokes (at least 8 chars)",
+          "keystrokes that seed the generator (see Keystrokes below)"};
+}
+Prompt code_prompt() {
+  return {"code", AnswerKind::FileName, 1, 14, kGcPrompt, "the genetic code table file"};
+}
+Prompt fixed_code_prompt() {
+  return {"", AnswerKind::None, 0, 0, kGcPrompt, "shown; the program reads \"ugc.dat\""};
+}
+Prompt none(std::string_view shown, std::string_view meaning) { return {"", AnswerKind::None, 0, 0, shown, meaning}; }
+
+std::vector<Prompt> anneal_dialogue(int n) {
+  return {
+      keys_prompt(),
+      code_prompt(),
+      {"ftol", AnswerKind::Real, 1, 0, "Enter ftol",
+       "tolerance: a simplex call ends when its vertex costs agree to this fraction"},
+      none("Enter initial starting point", "heading of the starting point"),
+      {"start", AnswerKind::Reals, n, 0, "Starting point bit j", "the weights of the first vertex, one per bit"},
+      {"t", AnswerKind::Real, 1, 0, "Enter initial temperature", "temperature of the first schedule step"},
+      {"m", AnswerKind::Integer, 1, 0, "Enter m", "step budget: simplex moves allowed at each temperature"},
+      {"eta", AnswerKind::Real, 1, 0, "Enter eta", "cooling fraction: each step multiplies the temperature by 1 - eta"},
+  };
+}
+
+std::vector<Prompt> weights_dialogue(int n, std::string_view shown) {
+  return {code_prompt(),
+          {"weights", AnswerKind::Reals, n, 0, shown, "the starting weights, one per bit"}};
+}
+
+// --------------------------------------------------------------- runners --
+void run_matprep(const Replicate&) {
+  rec::open(11, "plomadnewdist2.dat");
+  rec::open(12, "plomad74100corrected.dat");
+  mat::DistanceMatrix matrix{};
+  mat::load_matrix(matrix, "plomad74100corrected.dat", 12);
+  const mat::DistanceMatrix matrix2 = mat::similarity_to_distance(matrix);
+  mat::write_asymmetries(rec::kOutUnit, matrix, matrix2);
+  rec::write(11, matrix2);
+  rec::close(11);
+  rec::close(12);
+}
+
+// Every table line is read before the list is written, so a short table
+// leaves the list file as it was.
+void run_codelister(const Replicate&) {
+  rec::open(12, "bclist5.dat");
+  rec::open(14, "bitcodelist.prn");
+  rec::rewind(14);
+  bcl::BitCodeList nucbitcodelist(bcl::kTableEntries);
+  nucbitcodelist.read_table(14);
+  nucbitcodelist.write(12);
+  rec::rewind(12);
+  rec::close(12);
+}
+
+void run_stepweigh6v(const Replicate&) {
+  rec::open(12, "nfsearchv2.out");
+  probes::Workspace ws;
+  probes::start_up(ws, "plomadnewdist.dat", bits::codings::stepweigh6());
+  std::array<float, 6> weights{};
+  probes::read_weights(weights, "Weight #");
+  const cost::Funk funk(cost::forms::stepweigh6v, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
+  stepsearch::step_memory_search(funk, weights);
+}
+
+void run_codeanneal(const Replicate& r) {
+  opt::BatchAnneal program;
+  if (!r.keys.empty()) program.seed_text = std::string_view(r.keys).substr(0, 8);
+  opt::codeanneal(program);
+}
+
+void run_drift(const drift::Preset& preset, const Replicate& r) {
+  drift::run(preset, r.seed > 0 ? -r.seed : drift::kSeed);
+}
+
+// The matrix files of the six blocks, each once, in the order first read.
+std::vector<std::string_view> drift_reads(const drift::Preset& preset) {
+  std::vector<std::string_view> files;
+  for (const drift::MatrixBlock& b : drift::blocks(preset)) {
+    if (std::find(files.begin(), files.end(), b.file) == files.end()) files.push_back(b.file);
+  }
+  return files;
+}
+
+const std::vector<std::string_view> kAnnealWrites6 = {"sa6fpnewdist.out"};
+
+std::vector<Program> make_programs() {
+  const std::string_view ex6 = "--keys abcdefgh --code ugc.dat --ftol 0.001 --start 1,1,1,1,1,1 --t 100 --m 500 --eta 0.3";
+  const std::string_view ex9 =
+      "--keys abcdefgh --code ugc.dat --ftol 0.001 --start 1,1,1,1,1,1,1,1,1 --t 100 --m 500 --eta 0.3";
+  const std::string_view exw6 = "--code ugc.dat --weights 1,1,1,1,1,1";
+  const std::string_view exw9 = "--code ugc.dat --weights 1,1,1,1,1,1,1,1,1";
+  return {
+      {.name = "matprep",
+       .summary = "turns the similarity matrix into the distance matrix (4.5 minus similarity), reporting asymmetric pairs",
+       .family = Family::InputTool,
+       .dialogue = {},
+       .reads = {"plomad74100corrected.dat"},
+       .writes = {"plomadnewdist2.dat"},
+       .example = "-C run1",
+       .run = run_matprep},
+      {.name = "annealfit6a",
+       .summary = "fits six bit weights by annealing over the pairs whose flips touch one base",
+       .family = Family::AnnealingFit,
+       .dialogue = anneal_dialogue(6),
+       .reads = {"plomadnewdist2.dat"},
+       .writes = kAnnealWrites6,
+       .example = ex6,
+       .run = [](const Replicate&) {
+         opt::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
+                         .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
+                         .coding = bits::codings::annealfit6a(), .form = cost::forms::annealfit6a,
+                         .start = opt::SimplexStart::ShiftedCopies, .reinject = true});
+       }},
+      {.name = "annealfit6s",
+       .summary = "fits six bit weights by annealing over every pair of two sense codons",
+       .family = Family::AnnealingFit,
+       .dialogue = anneal_dialogue(6),
+       .reads = {"plomadnewdist2.dat"},
+       .writes = kAnnealWrites6,
+       .example = ex6,
+       .run = [](const Replicate&) {
+         opt::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = false,
+                         .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
+                         .coding = bits::codings::annealfit6s(), .form = cost::forms::annealfit6s,
+                         .start = opt::SimplexStart::ShiftedCopies, .reinject = true});
+       }},
+      {.name = "annealfit6b",
+       .summary = "fits six bit weights by annealing over the neighbour pairs, pausing five times in every cost",
+       .family = Family::AnnealingFit,
+       .dialogue = anneal_dialogue(6),
+       .reads = {"plomadnewdist2.dat"},
+       .writes = kAnnealWrites6,
+       .pauses = true,
+       .example = ex6,
+       .run = [](const Replicate&) {
+         opt::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
+                         .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
+                         .coding = bits::codings::counting_order(false), .form = cost::forms::annealfit6b,
+                         .start = opt::SimplexStart::ShiftedCopies, .reinject = true});
+       }},
+      {.name = "annealfit6c",
+       .summary = "fits six bit weights by annealing over the neighbour pairs",
+       .family = Family::AnnealingFit,
+       .dialogue = anneal_dialogue(6),
+       .reads = {"plomadnewdist2.dat"},
+       .writes = kAnnealWrites6,
+       .example = ex6,
+       .run = [](const Replicate&) {
+         opt::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
+                         .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
+                         .coding = bits::codings::counting_order(false), .form = cost::forms::annealfit6c,
+                         .start = opt::SimplexStart::ShiftedCopies, .reinject = true});
+       }},
+      {.name = "annealfit6d",
+       .summary = "fits six bit weights by annealing over the neighbour pairs of two sense codons",
+       .family = Family::AnnealingFit,
+       .dialogue = anneal_dialogue(6),
+       .reads = {"plomadnewdist2.dat"},
+       .writes = kAnnealWrites6,
+       .example = ex6,
+       .run = [](const Replicate&) {
+         opt::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
+                         .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
+                         .coding = bits::codings::counting_order(false), .form = cost::forms::annealfit6d,
+                         .start = opt::SimplexStart::ShiftedCopies, .reinject = true});
+       }},
+      {.name = "annealfit6x",
+       .summary = "fits six weights of a complement-sense coding by annealing, matrix raised by 5.5",
+       .family = Family::AnnealingFit,
+       .dialogue = anneal_dialogue(6),
+       .reads = {"plomad74100corrected.dat"},
+       .writes = {"saplomadflippedbits.out", "saallscorespflippedbits.out"},
+       .example = ex6,
+       .run = [](const Replicate&) {
+         opt::annealfit({.matrix_file = "plomad74100corrected.dat", .matrix_shift = 5.5f, .maxscore = false,
+                         .result_file = "saplomadflippedbits.out", .allscores_file = "saallscorespflippedbits.out",
+                         .coding = bits::codings::annealfit6x(), .form = cost::forms::annealfit6x,
+                         .start = opt::SimplexStart::AxisPoints, .reinject = false});
+       }},
+      {.name = "annealfit9",
+       .summary = "fits nine bit weights of the codes 001 010 100 111 by annealing over every pair of two sense codons",
+       .family = Family::AnnealingFit,
+       .dialogue = anneal_dialogue(9),
+       .reads = {"plomadnewdist.dat"},
+       .writes = {"sapnormnegdist.out", "saallscorespnormnegdist.out"},
+       .example = ex9,
+       .run = [](const Replicate&) {
+         opt::annealfit({.matrix_file = "plomadnewdist.dat", .matrix_shift = 0.0f, .maxscore = false,
+                         .result_file = "sapnormnegdist.out", .allscores_file = "saallscorespnormnegdist.out",
+                         .coding = bits::codings::annealfit9(), .form = cost::forms::annealfit9,
+                         .start = opt::SimplexStart::AxisPoints, .reinject = false});
+       }},
+      {.name = "annealfit9x",
+       .summary = "fits nine weights of a complement-sense coding by annealing, each difference offset by 5.5",
+       .family = Family::AnnealingFit,
+       .dialogue = anneal_dialogue(9),
+       .reads = {"plomad74100.dat"},
+       .writes = {"saplomadflippedbits.out", "saallscorespflippedbits.out"},
+       .example = ex9,
+       .run = [](const Replicate&) {
+         opt::annealfit({.matrix_file = "plomad74100.dat", .matrix_shift = 0.0f, .maxscore = false,
+                         .result_file = "saplomadflippedbits.out", .allscores_file = "saallscorespflippedbits.out",
+                         .coding = bits::codings::annealfit9x(), .form = cost::forms::annealfit9x,
+                         .start = opt::SimplexStart::AxisPoints, .reinject = false});
+       }},
+      {.name = "annealtune",
+       .summary = "runs the annealing fit over a grid of 330 temperatures, step budgets and cooling fractions",
+       .family = Family::AnnealingFit,
+       .dialogue = {keys_prompt(), fixed_code_prompt(),
+                    none("Enter ftol", "shown before every run with the grid's value (0.01)"),
+                    none("Enter initial starting point", "shown with the fixed start 10,10,10,9,10,10"),
+                    none("Enter initial temperature", "shown with the grid's value, 2^10 to 2^15"),
+                    none("Enter m", "shown with the grid's value, 2^4 to 2^14"),
+                    none("Enter eta", "shown with the grid's value, 1/1 to 1/81")},
+       .reads = {"plomadnewdist.dat", "ugc.dat"},
+       .writes = {"sasearch6fs.out", "sasearchallscores6fs2.out", "findbestsaparams2.out"},
+       .example = "--keys abcdefgh > tune.log",
+       .run = [](const Replicate&) { opt::annealtune(); }},
+      {.name = "codescore",
+       .summary = "fits six bit weights for every coding of a bit-code list by the fixed-step coordinate search",
+       .family = Family::ListFit,
+       .dialogue = {fixed_code_prompt()},
+       .reads = {"bclist.dat", "plomadnewdist.dat", "ugc.dat"},
+       .writes = {"SCFallbcscores.out", "one (empty) file per label", "SCFsearchallscores6fs.out (never written)"},
+       .example = "-C run1 > codescore.log",
+       .run = [](const Replicate&) { opt::codescore(); }},
+      {.name = "codeanneal",
+       .summary = "fits six bit weights for every coding of a list by a line search, then annealing",
+       .family = Family::ListFit,
+       .dialogue = {fixed_code_prompt(), none("Enter initial starting point", "shown; the line search starts from zero"),
+                    none("Enter initial temperature", "shown; the temperature is 250.0"),
+                    none("Enter m", "shown; the step budget is 750"),
+                    none("Enter eta", "shown; the cooling fraction is 0.8")},
+       .reads = {"bclist4.dat", "plomadnewdist2.dat", "ugc.dat"},
+       .writes = {"allbcscores.out", "one report file per label", "sasearchallscores6fs.out (never written)"},
+       .extra = Extra::SeedText,
+       .example = "--keys seed0002 > codeanneal.log",
+       .run = run_codeanneal},
+      {.name = "codelister",
+       .summary = "turns the table of 8152 codings into a bit-code list",
+       .family = Family::InputTool,
+       .dialogue = {},
+       .reads = {"bitcodelist.prn"},
+       .writes = {"bclist5.dat"},
+       .example = "-C run1",
+       .run = run_codelister},
+      {.name = "weighprobe",
+       .summary = "a coordinate search from six typed weights, pausing after every evaluation",
+       .family = Family::StepSearch,
+       .dialogue = weights_dialogue(6, "Weight i?"),
+       .reads = {"plomadnewdist2.dat"},
+       .writes = {},
+       .pauses = true,
+       .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
+       .run = [](const Replicate&) { probes::run(probes::weighprobe); }},
+      {.name = "weighprobe2",
+       .summary = "the cost of six typed weights over the neighbour pairs, then a pause",
+       .family = Family::StepSearch,
+       .dialogue = weights_dialogue(6, "Weight i?"),
+       .reads = {"plomadnewdist2.dat"},
+       .writes = {},
+       .pauses = true,
+       .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
+       .run = [](const Replicate&) { probes::run(probes::weighprobe2); }},
+      {.name = "weighprobe3",
+       .summary = "the paused search of weighprobe, showing running costs",
+       .family = Family::StepSearch,
+       .dialogue = weights_dialogue(6, "Weight i?"),
+       .reads = {"plomadnewdist2.dat"},
+       .writes = {},
+       .pauses = true,
+       .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
+       .run = [](const Replicate&) { probes::run(probes::weighprobe3); }},
+      {.name = "stepweigh6",
+       .summary = "a fixed-step coordinate search from six typed weights, sense pairs, step 0.1",
+       .family = Family::StepSearch,
+       .dialogue = weights_dialogue(6, "Weight i?"),
+       .reads = {"plomadnewdist.dat"},
+       .writes = {"nfsearch4.out (opened, never written)"},
+       .example = exw6,
+       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh6); }},
+      {.name = "stepweigh6p",
+       .summary = "the search of stepweigh6 with step 0.01 over neighbour sense pairs, a pause after every pass",
+       .family = Family::StepSearch,
+       .dialogue = weights_dialogue(6, "Weight i?"),
+       .reads = {"plomadnewdist2.dat"},
+       .writes = {"nfsearch4.out (opened, never written)"},
+       .pauses = true,
+       .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
+       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh6p); }},
+      {.name = "stepweigh9",
+       .summary = "a fixed-step coordinate search from nine typed weights, codes 001 010 100 111, sense pairs",
+       .family = Family::StepSearch,
+       .dialogue = weights_dialogue(9, "Weight i?"),
+       .reads = {"plomadnewdist.dat"},
+       .writes = {"nfsearch4.out (opened, never written)"},
+       .example = exw9,
+       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh9); }},
+      {.name = "stepweigh9s",
+       .summary = "the nine-weight search over all 4096 pairs, stop codons fitted to 0 and 11.0",
+       .family = Family::StepSearch,
+       .dialogue = weights_dialogue(9, "Weight i?"),
+       .reads = {"plomadnewdist.dat"},
+       .writes = {"nfsearch4.out (opened, never written)"},
+       .example = exw9,
+       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh9s); }},
+      {.name = "stepweigh6v",
+       .summary = "a step-memory search from six typed weights, one report block per new lowest cost (runs until interrupted)",
+       .family = Family::StepSearch,
+       .dialogue = weights_dialogue(6, "Weight #i?"),
+       .reads = {"plomadnewdist.dat"},
+       .writes = {"nfsearchv2.out"},
+       .example = exw6,
+       .run = run_stepweigh6v},
+      {.name = "driftscore",
+       .summary = "scores 20 randomly diverged copies of the genetic code under six distance matrices",
+       .family = Family::Divergence,
+       .dialogue = {code_prompt()},
+       .reads = drift_reads(drift::kDriftscore),
+       .writes = {"seqscoresvdiverged.out"},
+       .extra = Extra::Seed,
+       .example = "--code ugc.dat --seed 7",
+       .run = [](const Replicate& r) { run_drift(drift::kDriftscore, r); }},
+      {.name = "driftscore2",
+       .summary = "driftscore with the fourth matrix computed from the similarity matrix",
+       .family = Family::Divergence,
+       .dialogue = {code_prompt()},
+       .reads = drift_reads(drift::kDriftscore2),
+       .writes = {"seqscoresvdiverged2.out"},
+       .extra = Extra::Seed,
+       .example = "--code ugc.dat --seed 7",
+       .run = [](const Replicate& r) { run_drift(drift::kDriftscore2, r); }},
+  };
+}
+
+}  // namespace
+
+std::string_view family_name(Family f) {
+  switch (f) {
+    case Family::AnnealingFit: return "Annealing fits";
+    case Family::ListFit: return "List fits";
+    case Family::StepSearch: return "Weight probes and step searches";
+    case Family::Divergence: return "Divergence scorers";
+    case Family::InputTool: return "Input tools";
+  }
+  return "";
+}
+
+std::vector<const Prompt*> Program::options() const {
+  std::vector<const Prompt*> out;
+  for (const Prompt& p : dialogue) {
+    if (p.kind != AnswerKind::None) out.push_back(&p);
+  }
+  return out;
+}
+
+const std::vector<Program>& programs() {
+  static const std::vector<Program> table = make_programs();
+  return table;
+}
+
+const Program* find(std::string_view name) {
+  for (const Program& p : programs()) {
+    if (p.name == name) return &p;
+  }
+  return nullptr;
+}
+
+}  // namespace suite

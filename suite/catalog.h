@@ -1,0 +1,72 @@
+// The table of the suite's 23 programs. Each row is one program: what it
+// does, the family runner and preset it runs, its dialogue (every prompt in
+// order, the option that answers it, the kind of answer, how many console
+// reads it answers, what it means), the files it reads and writes by fixed
+// name, whether it pauses, and the options it has beyond its dialogue. The
+// command line, --help, the README's option lists and the tests all come
+// from these rows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace suite {
+
+enum class Family : std::uint8_t { AnnealingFit, ListFit, StepSearch, Divergence, InputTool };
+
+std::string_view family_name(Family f);
+
+enum class AnswerKind : std::uint8_t {
+  None,      // the prompt is shown, nothing is read
+  Text,      // a text of at least `width` characters (the first `width` are kept)
+  FileName,  // the name of an existing file, at most `width` characters
+  Real,
+  Integer,
+  Reals,     // `reads` reals, one per console read, given as R,R,...
+};
+
+struct Prompt {
+  std::string_view option;  // the option that answers it, without "--"; empty for AnswerKind::None
+  AnswerKind kind;
+  int reads;                // console reads it answers (0 for AnswerKind::None)
+  int width;                // characters kept of a Text, field length of a FileName
+  std::string_view shown;   // the prompt as the console shows it
+  std::string_view meaning; // one line for the researcher
+};
+
+// Options a program has beyond its dialogue.
+enum class Extra : std::uint8_t {
+  None,
+  Seed,      // --seed N: the divergence scorers' generator starts from -N
+  SeedText,  // --keys TEXT: the batch annealer's seeding text
+};
+
+// What the extra options chose for a run.
+struct Replicate {
+  std::int32_t seed = 0;  // 0: the program's own
+  std::string keys;       // empty: the program's own
+};
+
+struct Program {
+  std::string_view name;
+  std::string_view summary;  // one line
+  Family family;
+  std::vector<Prompt> dialogue;
+  std::vector<std::string_view> reads;   // files read by fixed name
+  std::vector<std::string_view> writes;  // files written by fixed name
+  bool pauses = false;
+  Extra extra = Extra::None;
+  std::string_view example;  // the arguments of one example command line
+  void (*run)(const Replicate&);  // the family runner with the program's preset
+
+  // The options of the dialogue in order (prompts that read nothing left out).
+  std::vector<const Prompt*> options() const;
+};
+
+const std::vector<Program>& programs();
+// The row of the program called `name`; nullptr when there is none.
+const Program* find(std::string_view name);
+
+}  // namespace suite

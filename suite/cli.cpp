@@ -1,0 +1,336 @@
+#include "suite/cli.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "core/record.h"
+
+namespace suite {
+
+namespace {
+
+constexpr std::string_view kSuite = "genetic code bit-fit suite";
+
+// Characters the free-form reading takes as the end of a value or as a
+// quote or repeat count: an answer given as an option holds none of them.
+bool plain_word(std::string_view text) {
+  for (char ch : text) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u <= ' ' || u == 127 || ch == ',' || ch == '/' || ch == '\'' || ch == '"' || ch == '*') return false;
+  }
+  return true;
+}
+
+std::string in_quotes(std::string_view s) {
+  std::string q("\"");
+  q.append(s).append("\"");
+  return q;
+}
+
+std::vector<std::string> split_commas(std::string_view s) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = s.find(',', from);
+    out.emplace_back(s.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+    if (comma == std::string_view::npos) return out;
+    from = comma + 1;
+  }
+}
+
+// Every option name that some program of the suite has, for telling an
+// option of another program from an unknown one.
+bool suite_option(std::string_view name) {
+  if (name == "go" || name == "seed" || name == "keys") return true;
+  for (const Program& p : programs()) {
+    for (const Prompt* q : p.options()) {
+      if (q->option == name) return true;
+    }
+  }
+  return false;
+}
+
+// The answers of one prompt, or the problem (without the option's name).
+std::string prompt_answers(const Prompt& p, const std::string& value, std::vector<std::string>& texts) {
+  switch (p.kind) {
+    case AnswerKind::None:
+      return "reads no answer";
+    case AnswerKind::Text:
+      if (!plain_word(value)) return in_quotes(value) + " holds a blank, comma, slash, quote or asterisk";
+      if (value.size() < static_cast<std::size_t>(p.width))
+        return "needs at least " + std::to_string(p.width) + " characters, got " + std::to_string(value.size());
+      texts = {value};
+      return "";
+    case AnswerKind::FileName:
+      if (value.empty()) return "needs a file name";
+      if (!plain_word(value)) return in_quotes(value) + " holds a blank, comma, slash, quote or asterisk";
+      if (value.size() > static_cast<std::size_t>(p.width))
+        return "file name " + in_quotes(value) + " is longer than " + std::to_string(p.width) + " characters";
+      texts = {value};
+      return "";
+    case AnswerKind::Real:
+      if (!rec::is_real_answer(value)) return in_quotes(value) + " is not a number";
+      texts = {value};
+      return "";
+    case AnswerKind::Integer:
+      if (!rec::is_int_answer(value)) return in_quotes(value) + " is not an integer";
+      texts = {value};
+      return "";
+    case AnswerKind::Reals: {
+      std::vector<std::string> parts = split_commas(value);
+      if (parts.size() != static_cast<std::size_t>(p.reads))
+        return "needs " + std::to_string(p.reads) + " numbers separated by commas, got " + std::to_string(parts.size());
+      for (const std::string& v : parts) {
+        if (!rec::is_real_answer(v)) return in_quotes(v) + " is not a number";
+      }
+      texts = std::move(parts);
+      return "";
+    }
+  }
+  return "";
+}
+
+std::string seed_problem(const std::string& value, std::int32_t& seed) {
+  long long n = 0;
+  const auto r = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size() || n < 1 || n > 2147483646)
+    return in_quotes(value) + " is not a whole number from 1 to 2147483646";
+  seed = static_cast<std::int32_t>(n);
+  return "";
+}
+
+}  // namespace
+
+Parsed parse(const Program& program, std::span<const std::string> args) {
+  Parsed out;
+  Invocation& inv = out.invocation;
+  int total_reads = 0;
+  for (const Prompt& p : program.dialogue) total_reads += p.reads;
+  inv.answers.assign(static_cast<std::size_t>(total_reads), std::nullopt);
+  std::vector<std::string> seen;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string name;
+    std::optional<std::string> value;
+    if (arg == "-C") {
+      name = "-C";
+    } else if (arg.starts_with("--") && arg.size() > 2) {
+      const std::size_t eq = arg.find('=');
+      name = arg.substr(0, eq);
+      if (eq != std::string::npos) value = arg.substr(eq + 1);
+    } else {
+      out.error = in_quotes(arg) + ": " + (arg.starts_with("-") ? "unknown option" : "unexpected argument");
+      return out;
+    }
+    const std::string bare = name.starts_with("--") ? name.substr(2) : name;
+    auto fail = [&out, &name](const std::string& problem) {
+      out.error = name + ": " + problem;
+      return out;
+    };
+    const bool flag = bare == "help" || bare == "version" || bare == "go";
+    if (!flag && bare != "-C" && bare != "dir" && !suite_option(bare)) return fail("unknown option");
+    if (flag && value) return fail("takes no value");
+    if (!flag && !value) {
+      if (i + 1 == args.size()) return fail("needs a value");
+      value = args[++i];
+    }
+    const std::string key = bare == "dir" ? "-C" : bare;
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) return fail("given more than once");
+    seen.push_back(key);
+
+    if (bare == "help") {
+      inv.help = true;
+    } else if (bare == "version") {
+      inv.version = true;
+    } else if (bare == "-C" || bare == "dir") {
+      if (value->empty()) return fail("needs a directory");
+      inv.dir = *value;
+      inv.dir_option = name;
+    } else if (bare == "go") {
+      if (!program.pauses) return fail(std::string(program.name) + " never pauses");
+      inv.go = true;
+    } else if (bare == "seed" && program.extra == Extra::Seed) {
+      if (const std::string p = seed_problem(*value, inv.replicate.seed); !p.empty()) return fail(p);
+    } else if (bare == "keys" && program.extra == Extra::SeedText) {
+      if (value->size() < 8) return fail("needs at least 8 characters, got " + std::to_string(value->size()));
+      inv.replicate.keys = *value;
+    } else {
+      int first_read = 0;
+      const Prompt* prompt = nullptr;
+      for (const Prompt& p : program.dialogue) {
+        if (p.kind != AnswerKind::None && p.option == bare) {
+          prompt = &p;
+          break;
+        }
+        first_read += p.reads;
+      }
+      if (prompt == nullptr) {
+        return fail(std::string(program.name) + " has no prompt for this option");
+      }
+      std::vector<std::string> texts;
+      if (const std::string p = prompt_answers(*prompt, *value, texts); !p.empty()) return fail(p);
+      for (std::size_t k = 0; k < texts.size(); ++k) inv.answers[static_cast<std::size_t>(first_read) + k] = texts[k];
+      if (prompt->kind == AnswerKind::FileName) inv.input_files.emplace_back(name, *value);
+    }
+  }
+  return out;
+}
+
+std::string check_input_files(const Invocation& invocation) {
+  for (const auto& [option, file] : invocation.input_files) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return option + ": no file " + in_quotes(file);
+  }
+  return "";
+}
+
+std::string kind_label(const Prompt& p) {
+  switch (p.kind) {
+    case AnswerKind::None: return "";
+    case AnswerKind::Text: return "TEXT";
+    case AnswerKind::FileName: return "FILE";
+    case AnswerKind::Real: return "REAL";
+    case AnswerKind::Integer: return "INT";
+    case AnswerKind::Reals: {
+      std::string s = "R";
+      for (int k = 1; k < p.reads; ++k) s += ",R";
+      return s;
+    }
+  }
+  return "";
+}
+
+std::string usage_line(const Program& program) {
+  std::string s(program.name);
+  for (const Prompt* p : program.options()) s += " [--" + std::string(p->option) + " " + kind_label(*p) + "]";
+  if (program.extra == Extra::Seed) s += " [--seed N]";
+  if (program.extra == Extra::SeedText) s += " [--keys TEXT]";
+  if (program.pauses) s += " [--go]";
+  s += " [-C DIR]";
+  return s;
+}
+
+std::string version_line(const Program& program) {
+  return std::string(program.name) + " (" + std::string(kSuite) + ") " + SUITE_VERSION;
+}
+
+namespace {
+
+void entry(std::string& s, const std::string& left, std::string_view line1, std::string_view line2 = {}) {
+  std::string l = "  " + left;
+  if (l.size() < 24) {
+    l.resize(24, ' ');
+  } else {
+    l += "\n" + std::string(24, ' ');
+  }
+  s += l + std::string(line1) + "\n";
+  if (!line2.empty()) s += std::string(24, ' ') + std::string(line2) + "\n";
+}
+
+template <class Strings>
+std::string joined(const Strings& items) {
+  std::string s;
+  for (std::string_view f : items) s += (s.empty() ? "" : ", ") + std::string(f);
+  return s.empty() ? "none" : s;
+}
+
+constexpr std::string_view kKeystrokeRule =
+    "Keystrokes: only characters 1, 7, 3 and 4 of the text count. The generator makes\n"
+    "c1*c7*c3*c4 draws before the run (the four character codes multiplied; a text\n"
+    "shorter than 7 characters counts a blank, code 32, as character 7), so every run\n"
+    "goes along one sequence and texts with the same product give the same run:\n"
+    "\"seed0001\" and \"seed0002\" differ only in character 8 and give identical\n"
+    "results. For distinct replicates give texts with distinct products, for example\n"
+    "keep characters 3, 4 and 7 fixed and vary character 1 (Aeedxxxx, Beedxxxx, ...):\n"
+    "distinct first characters always give distinct products.\n";
+
+}  // namespace
+
+std::string help_text(const Program& program) {
+  std::string s;
+  s += "Usage: " + usage_line(program) + "\n";
+  s += "       " + std::string(program.name) + " --help | --version\n\n";
+  s += std::string(program.name) + ": " + std::string(program.summary) + ".\n\n";
+  if (program.dialogue.empty()) {
+    s += "The program asks nothing on the console.\n\n";
+  } else {
+    s += "Dialogue, in the order the program asks. Each option answers its prompt as the\n"
+         "same text typed there would (one value; a list gives one value per prompt);\n"
+         "a prompt whose option is not given is asked on the console.\n";
+    for (const Prompt& p : program.dialogue) {
+      const std::string left =
+          p.kind == AnswerKind::None ? "(no answer)" : "--" + std::string(p.option) + " " + kind_label(p);
+      std::string meaning(p.meaning);
+      if (p.kind == AnswerKind::Text) meaning += " (at least " + std::to_string(p.width) + " characters)";
+      if (p.kind == AnswerKind::FileName) meaning += " (at most " + std::to_string(p.width) + " characters)";
+      entry(s, left, in_quotes(p.shown), meaning);
+    }
+    s += "\n";
+  }
+  s += "Options:\n";
+  if (program.extra == Extra::Seed)
+    entry(s, "--seed N", "replicate N (1 to 2147483646): the generator starts from -N;",
+          "--seed 5 is the run without the option");
+  if (program.extra == Extra::SeedText)
+    entry(s, "--keys TEXT", "seeding text in place of \"kelvo3ma\" (at least 8 characters)");
+  if (program.pauses) entry(s, "--go", "answer every pause with go, as if typed (no terminal needed)");
+  entry(s, "-C DIR, --dir DIR", "run in the working directory DIR");
+  entry(s, "--help", "show this text");
+  entry(s, "--version", "show the suite's version");
+  s += "\n";
+  bool keys = program.extra == Extra::SeedText;
+  for (const Prompt* p : program.options()) keys = keys || p->option == "keys";
+  if (keys) s += std::string(kKeystrokeRule) + "\n";
+  std::vector<std::string> reads(program.reads.begin(), program.reads.end());
+  for (const Prompt* p : program.options()) {
+    if (p->kind == AnswerKind::FileName) reads.push_back("the genetic code table named at --" + std::string(p->option));
+  }
+  s += "Files read: " + joined(reads) + "\n";
+  s += "Files written: " + joined(program.writes) + "\n\n";
+  s += "Exit status: 0 at the end of the run, or after an answer other than go at a\n"
+       "pause; 1 after an interrupt or a termination request, or at a pause with no\n"
+       "terminal; 2 after a wrong command line, a rejected input or a failing record\n"
+       "operation. A wrong command line starts nothing and touches no file.\n\n";
+  s += "Example: " + std::string(program.name) + " " + std::string(program.example) + "\n\n";
+  s += version_line(program) + "\n";
+  return s;
+}
+
+int main(std::string_view name, int argc, char** argv) {
+  const Program* program = find(name);
+  if (program == nullptr) rec::reject(std::string(name) + ": not a program of the suite");
+  if (argc > 1) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    Parsed parsed = parse(*program, args);
+    auto refuse = [program](const std::string& problem) {
+      rec::reject(std::string(program->name) + ": " + problem + " (see " + std::string(program->name) + " --help)");
+    };
+    if (!parsed.error.empty()) refuse(parsed.error);
+    const Invocation& inv = parsed.invocation;
+    if (inv.help || inv.version) {
+      const std::string text = inv.help ? help_text(*program) : version_line(*program) + "\n";
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 2;
+    }
+    if (!inv.dir.empty() && ::chdir(inv.dir.c_str()) != 0)
+      refuse(inv.dir_option + ": cannot work in " + in_quotes(inv.dir) + ": " + std::strerror(errno));
+    if (const std::string problem = check_input_files(inv); !problem.empty()) refuse(problem);
+    rec::set_console_answers(inv.answers);
+    rec::set_auto_go(inv.go);
+    rec::init();
+    program->run(inv.replicate);
+    rec::stop();
+  }
+  rec::init();
+  program->run(Replicate{});
+  rec::stop();
+}
+
+}  // namespace suite
