@@ -94,31 +94,32 @@ def cost_heatmap(rows: list[dict], program: str, prefix: str) -> list[str]:
     spread = [[(max(cells[(c, m)]) - min(cells[(c, m)])) if (c, m) in cells else math.nan
                for m in matrices] for c in codes]
     counts = [[len(cells.get((c, m), [])) for m in matrices] for c in codes]
-    fig, axes = plt.subplots(1, 2, figsize=(2.2 + 2.4 * len(matrices), 1.6 + 0.7 * len(codes)),
-                             squeeze=False)
+    fig, axes = plt.subplots(1, 2, figsize=(3.5 + 3.2 * len(matrices), 1.8 + 0.8 * len(codes)),
+                             squeeze=False, layout="constrained")
     panels = [(axes[0][0], med, "median over replicates", "viridis"),
               (axes[0][1], spread, "spread (max - min) over replicates", "magma")]
-    for ax, data, label, cmap in panels:
+    for k, (ax, data, label, cmap) in enumerate(panels):
         im = ax.imshow(data, cmap=cmap, aspect="auto")
         ax.set_xticks(range(len(matrices)), matrices, rotation=30, ha="right")
         ax.set_yticks(range(len(codes)), codes)
         ax.set_xlabel("matrix")
-        ax.set_ylabel("genetic code")
-        ax.set_title(label, fontsize=9)
+        if k == 0:
+            ax.set_ylabel("genetic code")
+        ax.set_title(label, fontsize=10)
         for i in range(len(codes)):
             for j in range(len(matrices)):
                 if not math.isnan(data[i][j]):
                     ax.text(j, i, f"{data[i][j]:.4g}\n(n={counts[i][j]})", ha="center",
-                            va="center", fontsize=7, color="white",
-                            path_effects=_outline())
-        fig.colorbar(im, ax=ax, label="cost per counted pair (distance units)")
+                            va="center", fontsize=8, color=_ink(im, data[i][j]))
+        fig.colorbar(im, ax=ax, label="cost per counted pair")
     fig.suptitle(title)
     return _save(fig, prefix)
 
 
-def _outline():
-    from matplotlib import patheffects
-    return [patheffects.withStroke(linewidth=1.5, foreground="black")]
+def _ink(im, value) -> str:
+    """Black on the light end of a colour map, white on the dark end."""
+    r, g, b, _ = im.cmap(im.norm(value))
+    return "black" if 0.299 * r + 0.587 * g + 0.114 * b > 0.5 else "white"
 
 
 # ---------------------------------------------------------------------------
@@ -149,7 +150,7 @@ def codon_heatmap(codons: results.Table, prefix: str, report: int | None = None,
     for i in range(16):
         for j in range(4):
             ax.text(j, i, f"{grid[i][j]:.4f}", ha="center", va="center", fontsize=7,
-                    color="white", path_effects=_outline())
+                    color=_ink(im, grid[i][j]))
     fig.colorbar(im, ax=ax, label="mean absolute pair difference per codon")
     ax.set_title(title or f"per-codon figures of report {chosen}", fontsize=9, pad=28)
     return _save(fig, prefix)
