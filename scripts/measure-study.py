@@ -37,18 +37,21 @@ runs:
 """
 
 
-def snakemake(study: str, out: str, cores: int) -> float:
+def snakemake(study: str, out: str, cores: int) -> tuple[float, float]:
+    """Wall time and CPU time (Snakemake and everything it started) of one study."""
     if os.path.isdir(out):
         shutil.rmtree(out)
     os.makedirs(out)
     start = time.monotonic()
-    r = subprocess.run(["snakemake", "-s", SNAKEFILE, "--cores", str(cores), "--keep-going",
-                        "--quiet", "--config", f"study={study}", "out=study-out"],
-                       cwd=out, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    with open(os.path.join(out, "snakemake.log"), "w") as log:
+        p = subprocess.Popen(["snakemake", "-s", SNAKEFILE, "--cores", str(cores), "--keep-going",
+                              "--quiet", "--config", f"study={study}", "out=study-out"],
+                             cwd=out, stdout=log, stderr=subprocess.STDOUT)
+        _, status, usage = os.wait4(p.pid, 0)
     wall = time.monotonic() - start
-    if r.returncode != 0:
-        sys.exit(f"snakemake failed ({out}):\n{r.stderr[-2000:]}")
-    return wall
+    if status != 0:
+        sys.exit(f"snakemake failed: see {out}/snakemake.log")
+    return wall, usage.ru_utime + usage.ru_stime
 
 
 def runs_of(out: str) -> list[dict]:
@@ -64,29 +67,32 @@ def main() -> int:
 
     if not args.skip_cores:
         example = os.path.join(ROOT, "examples", "study", "study.yaml")
-        one = snakemake(example, os.path.join(SCRATCH, "cores1"), 1)
-        two = snakemake(example, os.path.join(SCRATCH, "cores2"), 2)
+        one, _ = snakemake(example, os.path.join(SCRATCH, "cores1"), 1)
+        two, _ = snakemake(example, os.path.join(SCRATCH, "cores2"), 2)
         rows = runs_of(os.path.join(SCRATCH, "cores2"))
         cpu = sum(r["cpu_s"] for r in rows if isinstance(r["cpu_s"], float))
         print(f"example study: {len(rows)} runs, programs' CPU {cpu:.1f} s; "
               f"--cores 1: {one:.1f} s, --cores 2: {two:.1f} s, speed-up {one / two:.2f}x")
 
-    walls, program_walls, cpus = {}, {}, {}
+    walls, program_walls, cpus, totals = {}, {}, {}, {}
     for n in (args.runs, 2 * args.runs):
         study = os.path.join(SCRATCH, f"fit{n}.yaml")
         with open(study, "w") as f:
             f.write(FIT_STUDY.format(n=n))
         out = os.path.join(SCRATCH, f"fit{n}")
-        walls[n] = snakemake(study, out, 1)
+        walls[n], totals[n] = snakemake(study, out, 1)
         rows = runs_of(out)
         program_walls[n] = sum(r["wall_s"] for r in rows)
         cpus[n] = [r["cpu_s"] for r in rows]
     n = args.runs
     marginal = (walls[2 * n] - walls[n] - (program_walls[2 * n] - program_walls[n])) / n
     fit_cpu = sum(cpus[2 * n]) / len(cpus[2 * n])
+    # CPU: all that Snakemake and its jobs used, less the programs' own CPU time.
+    own_cpu = ((totals[2 * n] - sum(cpus[2 * n])) - (totals[n] - sum(cpus[n]))) / n
     print(f"fit of {fit_cpu:.2f} s CPU (mean of {2 * n}); study of {n} runs {walls[n]:.1f} s, "
-          f"of {2 * n} runs {walls[2 * n]:.1f} s wall; workflow's own cost per run "
-          f"{marginal:.3f} s = {100 * marginal / fit_cpu:.1f}% of the fit")
+          f"of {2 * n} runs {walls[2 * n]:.1f} s wall; workflow's own cost per run: "
+          f"{marginal:.3f} s wall = {100 * marginal / fit_cpu:.1f}% of the fit, "
+          f"{own_cpu:.3f} s CPU = {100 * own_cpu / fit_cpu:.1f}% of the fit")
     return 0
 
 

@@ -323,7 +323,7 @@ def read_list_scores(path: str, label_width: int, list_path: str | None) -> Tabl
     """codescore (16-character labels) or codeanneal (24) records; with the list, each
     record is joined to its entry by order and carries the entry's full coding."""
     rows = _label_records(path, label_width)
-    t = Table(["rank_in_file", "entry", "label", "coding"] + weight_names(6) + ["cost"])
+    t = Table(["record", "entry", "label", "coding"] + weight_names(6) + ["cost"])
     entries = read_bitcode_list(list_path) if list_path else None
     if entries is not None and len(entries) < len(rows):
         raise ValueError(f"{path}: {len(rows)} records but the list holds {len(entries)} entries")
