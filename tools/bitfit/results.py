@@ -201,24 +201,30 @@ class Simplex:
 
 
 def parse_simplices(lines: list[str]) -> list[Simplex]:
+    """Every final simplex of a transcript. The "y:" record tells how many vertices
+    follow; the vertex records are the next that many lines holding "diff:" (the
+    pausing programs write their running costs and summary lines between them)."""
     out: list[Simplex] = []
     i, n = 0, len(lines)
     while i < n:
         if lines[i] != FINAL:
             i += 1
             continue
-        while i < n and lines[i] != " p:":
-            i += 1
         i += 1
+        tokens: list[str] = []
+        while i < n and lines[i] != " p:":
+            tokens.extend(lines[i].split())
+            i += 1
+        vertices = len(tokens) - 1 if tokens[:1] == ["y:"] else 0
         weights, costs = [], []
-        while i < n:
+        while i < n and len(weights) < vertices:
             line = lines[i]
+            if line == FINAL or line.startswith(" Enter"):
+                break
             if "diff:" in line:
                 head, tail = line.split("diff:", 1)
                 weights.append([real(f) for f in fixed_fields(head, [9] * (len(head) // 9))])
                 costs.append(real(tail))
-            elif line != "":
-                break
             i += 1
         if weights:
             out.append(Simplex(weights, costs))

@@ -96,6 +96,8 @@ def test_best_vertex_is_the_lowest_cost_not_vertex_one():
     (("annealfit6s", "short", "console.txt"), 6, 6171.5762),
     (("annealfit9", "short", "console.txt"), 9, 5531.2998),
     (("annealfit6x", "short", "console.txt"), 6, None),
+    # Running costs and summary lines stand between the vertex records of the pausing form.
+    (("annealfit6b", "one_step", "console.txt"), 6, 1507.9994),
 ])
 def test_simplex_of_each_fit_family(case, n, best_cost):
     [s] = results.read_simplices(golden(*case))
