@@ -144,7 +144,7 @@ def keystroke_texts(count: int) -> list[str]:
 @dataclass
 class Run:
     id: str
-    entry: str
+    name: str
     program: str
     code: str
     matrix: str
@@ -519,7 +519,7 @@ def do_run(study: dict, run: Run, out: str, bin_dir: str | None = None) -> dict:
     work = os.path.join(rdir, "work")
     os.makedirs(rdir, exist_ok=True)
     console, errors = os.path.join(rdir, "console.txt"), os.path.join(rdir, "err.txt")
-    record = {"run": run.id, "program": run.program, "name": run.entry, "code": run.code,
+    record = {"run": run.id, "program": run.program, "name": run.name, "code": run.code,
               "matrix": run.matrix, "replicate": run.replicate, "keys": run.keys,
               "seed": "" if run.seed is None else run.seed,
               "draws": "" if run.draws is None else run.draws,
