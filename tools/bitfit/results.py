@@ -85,7 +85,12 @@ class AllScores:
     weights: list[float]              # as written with three decimals
     cost: float
     sigmasquared: float
-    pairs: list[float]                # 4096 pair differences in enumeration order
+    pair_lines: list[str]             # the 1024 pair lines, read when asked for
+
+    @property
+    def pairs(self) -> list[float]:
+        """The 4096 pair differences in enumeration order."""
+        return [real(f) for line in self.pair_lines for f in fixed_fields(line, [7, 7, 7, 7])]
 
 
 def parse_report_text(lines: list[str]) -> tuple[list[Report], list[AllScores]]:
@@ -103,11 +108,11 @@ def parse_report_text(lines: list[str]) -> tuple[list[Report], list[AllScores]]:
             parts = fixed_fields(fields, [6] * nw + [10, 10])
             if lines[i + 2] != STARS:
                 raise ValueError(f"line {i + 3}: expected {STARS.strip()}")
-            pairs: list[float] = []
-            for k in range(i + 3, i + 3 + 1024):
-                pairs.extend(real(f) for f in fixed_fields(lines[k], [7, 7, 7, 7]))
+            pair_lines = lines[i + 3:i + 3 + 1024]
+            if len(pair_lines) < 1024:
+                raise ValueError(f"line {i + 4}: an all-scores block ends early")
             allscores.append(AllScores([real(p) for p in parts[:nw]],
-                                       real(parts[nw]), real(parts[nw + 1]), pairs))
+                                       real(parts[nw]), real(parts[nw + 1]), pair_lines))
             i += 3 + 1024
             continue
         if line.strip() == "":
@@ -166,6 +171,7 @@ def allscores_table(blocks: list[AllScores]) -> Table:
 def pair_table(blocks: list[AllScores]) -> Table:
     t = Table(["report", "codon1", "codon2", "difference"])
     for k, b in enumerate(blocks, 1):
+        pairs = b.pairs
         idx = 0
         for i1 in range(4):
             for j1 in range(4):
@@ -174,7 +180,7 @@ def pair_table(blocks: list[AllScores]) -> Table:
                     for i2 in range(4):
                         for j2 in range(4):
                             for k2 in range(4):
-                                t.rows.append([k, c1, codon_name(i2, j2, k2), b.pairs[idx]])
+                                t.rows.append([k, c1, codon_name(i2, j2, k2), pairs[idx]])
                                 idx += 1
     return t
 

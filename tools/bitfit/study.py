@@ -170,13 +170,32 @@ def option_value(v) -> str:
 
 
 def load_yaml(path: str) -> dict:
+    """A study file; a .json file is a study the workflow saved (faster to load)."""
+    if path.endswith(".json"):
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
     import yaml
+    loader = getattr(yaml, "CSafeLoader", yaml.SafeLoader)
     with open(path, encoding="utf-8") as f:
-        data = yaml.safe_load(f) or {}
+        data = yaml.load(f, Loader=loader) or {}
     if not isinstance(data, dict):
         raise StudyError(f"{path}: a study is a mapping (codes, matrices, runs)")
     data["_dir"] = os.path.dirname(os.path.abspath(path))
     return data
+
+
+def save_json(study: dict, path: str) -> None:
+    """The study as the workflow's steps read it (rewritten only when it changed)."""
+    text = json.dumps(study, sort_keys=True, indent=1)
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
 
 
 def _named(study: dict, key: str) -> dict:
@@ -730,7 +749,7 @@ def register(sub) -> None:
 
 
 def main(argv: list[str] | None = None) -> int:
-    """`python3 -m bitfit.study STEP ...`: the study steps alone, without the
+    """`python3 -m bitfit.step STEP ...`: the study steps alone, without the
     other subcommands' imports (the workflow runs one such step per job)."""
     import argparse
     parser = argparse.ArgumentParser(prog="bitfit")
@@ -738,6 +757,3 @@ def main(argv: list[str] | None = None) -> int:
     args = parser.parse_args(["study"] + list(sys.argv[1:] if argv is None else argv))
     return int(args.func(args) or 0)
 
-
-if __name__ == "__main__":
-    sys.exit(main())
