@@ -62,7 +62,7 @@ def matrix_shape(spec: MatrixFile, s: np.ndarray) -> list[Finding]:
             found.append(Finding(WARNING, spec.name, f"the diagonal is not the row minimum in {len(rows)} "
                                  f"rows ({_names(rows)}), as a distance's would be"))
         negative = int((s < 0).sum())
-        if negative and not spec.may_be_negative:
+        if negative and not spec.may_be_negative and len(row_max) <= len(row_min):
             found.append(Finding(WARNING, spec.name, f"{negative} negative values in a distance matrix"))
     else:
         if len(row_min) > len(row_max):
@@ -94,7 +94,9 @@ def check_matrix(directory: str, spec: MatrixFile) -> list[Finding]:
         return [Finding(ERROR, spec.name, f"defines only {len(defined)} of its 400 values")]
     found = []
     if r.extra:
-        found.append(Finding(WARNING, spec.name, "holds more than 400 values; the programs read the first 400"))
+        total = len(suiteformat.read_matrix_values(text, count=1 << 20).values)
+        square = f" (a {int(total ** 0.5)} x {int(total ** 0.5)} matrix?)" if int(total ** 0.5) ** 2 == total else ""
+        found.append(Finding(WARNING, spec.name, f"holds {total} values{square}; the programs read the first 400"))
     f32 = np.array(defined, dtype=np.float32)
     if not np.all(np.isfinite(f32)):
         return [Finding(ERROR, spec.name, "holds values beyond single precision")]

@@ -80,7 +80,7 @@ def from_gc_prt(path: str, table_id: int, ambiguous_stops: str | None = None) ->
     an amino acid there)."""
     with open(path, encoding="latin-1") as f:
         text = f.read()
-    text = re.sub(r"--[^\n]*", "", text)
+    text = re.sub(r"^\s*--[^\n]*", "", text, flags=re.M)  # comment lines; "--" also fills sncbieaa
     for block in re.split(r"\}\s*,?", text):
         m = re.search(r"\bid\s+(\d+)", block)
         if not m or int(m.group(1)) != table_id:
@@ -128,8 +128,8 @@ def from_tsv(path: str) -> GeneticCode:
 
 def from_source(text: str, ambiguous_stops: str | None = None) -> GeneticCode:
     """A code source as typed on the command line: an NCBI table number
-    ("2"), a gc.prt file and a table id ("gc.prt:2"), or a 64-row codon table
-    file."""
+    ("2"), a gc.prt file and a table id ("gc.prt:2"), a 64-row codon table
+    file, or a genetic code table file of the suite."""
     if text.isdigit():
         return from_ncbi(int(text), ambiguous_stops)
     path, _, tail = text.rpartition(":")
@@ -138,8 +138,11 @@ def from_source(text: str, ambiguous_stops: str | None = None) -> GeneticCode:
     if not os.path.isfile(text):
         raise CodeError(f"{text}: no such file, and not an NCBI table number")
     with open(text, encoding="latin-1") as f:
-        if "Genetic-code-table" in f.read(4096):
-            raise CodeError(f"{text}: a gc.prt file needs a table id: {text}:ID")
+        head = f.read(4096)
+    if "Genetic-code-table" in head:
+        raise CodeError(f"{text}: a gc.prt file needs a table id: {text}:ID")
+    if re.search(r"^ \*\s*$", head, flags=re.M):
+        return read_table(text)  # already a table of the suite
     return from_tsv(text)
 
 

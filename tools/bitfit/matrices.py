@@ -87,6 +87,11 @@ def from_blast(path: str) -> Matrix:
     """A square matrix in BLAST's text format ('#' comments, a line of column
     letters, then one line per row starting with its letter), read by Biopython."""
     from Bio.Align import substitution_matrices
+    with open(path, encoding="latin-1") as f:
+        first = next((ln for ln in f if ln.strip() and not ln.lstrip().startswith("#")), "")
+    if all(re.fullmatch(r"[-+0-9.eE]+", w) for w in first.split()):
+        raise MatrixError(f"{path}: numbers without amino-acid labels; the 20 are taken by their labels, "
+                          "so the file needs a line of column labels and a label before each row")
     try:
         m = substitution_matrices.read(path)
     except Exception as e:  # Biopython raises several kinds for a malformed file
@@ -145,7 +150,7 @@ def from_table(path: str) -> Matrix:
     """A labelled CSV or TSV table: a header line of column labels (its first
     cell, above the row labels, may be empty), then one line per row: its
     label and its values."""
-    with open(path, encoding="utf-8") as f:
+    with open(path, encoding="utf-8-sig") as f:
         text = f.read()
     lines = [ln for ln in text.splitlines() if ln.strip() and not ln.lstrip().startswith("#")]
     dialect = "excel-tab" if "\t" in lines[0] else "excel"
@@ -162,6 +167,11 @@ def from_table(path: str) -> Matrix:
     grid = np.full((len(rows), len(cols)), math.nan)
     for i, r in enumerate(values):
         grid[i, : min(len(r), len(cols))] = r[: len(cols)]
+    # A lower triangle (cells above the diagonal empty, same labels both ways) stands for its mirror.
+    same_labels = [name_of_label(x) for x in rows] == [name_of_label(x) for x in cols]
+    if same_labels and np.all(np.isfinite(np.tril(grid, 0) + np.triu(np.zeros_like(grid), 1))) \
+            and np.all(np.isnan(np.triu(grid, 1)[np.triu_indices(len(rows), 1)])):
+        grid = np.where(np.isnan(grid), grid.T, grid)
     return select(rows, cols, grid, os.path.basename(path))
 
 

@@ -74,9 +74,7 @@ def read_matrix_values(text: str, count: int = MATRIX_VALUES) -> ReadResult:
             r.bad = raw
             return r
         r.values.extend([value] * min(repeat, count - len(r.values)))
-    rest = text[i:]
-    line_end = rest.find("\n")
-    r.extra = bool(re.search(r"\S", text[i + (line_end if line_end >= 0 else len(rest)):]))
+    r.extra = bool(re.search(r"[^\s,]", text[i:]))
     return r
 
 

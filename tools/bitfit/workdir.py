@@ -52,21 +52,23 @@ def plan(args) -> tuple[dict[str, str], list[str]]:
     report.append(f"{CODE_FILE}: {codes.summary(code)}")
 
     chosen = {m.name: (args.similarity, m.transform) for m in MATRIX_FILES}
+    explicit = set()
     for text in args.matrix or []:
         name, source, transform = parse_matrix_option(text)
         chosen[name] = (source, transform)
-    explicit = {parse_matrix_option(t)[0] for t in args.matrix or []}
+        explicit.add(name)
     loaded: dict[str, matrices.Matrix] = {}
     for spec in MATRIX_FILES:
         source, transform_text = chosen[spec.name]
-        if spec.name == "plomadnewdist2.dat" and spec.name not in explicit:
-            continue
+        if spec.made_by and spec.name not in explicit:
+            continue  # made below from the files it is made from
         t = matrices.parse_transform(transform_text)
         if t.kind != spec.kind:
             raise ValueError(f"{spec.name} holds a {spec.kind} matrix; the transform {t.name} "
                              f"makes a {t.kind} matrix")
-        m = loaded.get(source) or matrices.from_source(source)
-        loaded[source] = m
+        if source not in loaded:
+            loaded[source] = matrices.from_source(source)
+        m = loaded[source]
         values = t.apply(m)
         files[spec.name] = matrices.matrix_text(values, t.default_decimals(m))
         report.append(matrices.describe(spec.name, m, t, values))
