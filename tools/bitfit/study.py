@@ -378,7 +378,7 @@ def prepare(run: Run, made: str, work: str) -> None:
         shutil.rmtree(work)
     os.makedirs(work)
     for name in os.listdir(made):
-        if name not in LIST_FILES:
+        if name not in LIST_FILES and not name.startswith(".snakemake"):
             shutil.copy(os.path.join(made, name), os.path.join(work, name))
     prog = PROGRAMS[run.program]
     if prog.list_file:
