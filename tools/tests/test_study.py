@@ -161,19 +161,28 @@ codes:
   vertmito: {ncbi: 2}
 matrices:
   benner: {workdir: [--similarity, BENNER74]}
+  unknown: {workdir: [--similarity, NO-SUCH-MATRIX]}
 runs:
   - program: annealfit6s
+    matrices: [benner]
     options: {ftol: 0.01, start: [1, 1, 1, 1, 1, 1], t: 1, m: 40, eta: 0.5}
     replicates: 2
   - program: driftscore
     codes: [standard]
+    matrices: [benner]
     replicates: 2
   - program: codescore
     codes: [standard]
+    matrices: [benner]
     codings: ["000110110001101100011011", "000110110001101111100100", "010010111110000110110001"]
+  - name: nodata
+    program: driftscore
+    codes: [standard]
+    matrices: [unknown]
   - name: broken
     program: annealfit6s
     codes: [standard]
+    matrices: [benner]
     options: {ftol: 0.01, start: [1, 1, 1, 1, 1, 1], t: 1, m: not-a-number, eta: 0.5}
 """
 
@@ -198,7 +207,7 @@ def test_runs_table_has_one_row_per_run(tiny_study):
     planned = study.plan(study.load_yaml(str(base / "study.yaml")))
     assert sorted(rows) == sorted(planned)
     ok = [r for r in rows.values() if r["status"] == 0]
-    assert len(ok) == len(rows) - 1
+    assert len(ok) == len(rows) - 2
     for r in ok:
         assert r["suite_version"] and r["wall_s"] > 0 and r["cpu_s"] >= 0
     fit = rows["annealfit6s--vertmito--benner--r1"]
@@ -219,6 +228,14 @@ def test_failed_run_is_reported_and_the_others_complete(tiny_study):
     assert line, r.stderr[-3000:]
     assert "program annealfit6s" in line[0] and str(base / "out" / "runs") in line[0]
     assert "error stream: " in line[0] and "--m" in line[0]
+
+
+def test_working_directory_that_cannot_be_made_fails_its_runs_only(tiny_study):
+    base, r, rows = tiny_study
+    bad = rows["nodata--standard--unknown--r1"]
+    assert bad["status"] == -1 and "was not made" in bad["error"]
+    assert "NO-SUCH-MATRIX" in bad["error"]
+    assert any(l.startswith("run nodata--standard--unknown--r1 failed") for l in r.stderr.splitlines())
 
 
 def test_costs_are_those_of_the_program_run_by_hand(tiny_study):
