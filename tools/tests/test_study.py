@@ -13,7 +13,6 @@ from bitfit import results, study
 
 # BITFIT_TEST_BIN: another directory of the programs for the workflow tests.
 BIN = os.environ.get("BITFIT_TEST_BIN") or os.path.join(REPO, "build", "bin")
-CODES = "/work/shared/data/codes"
 EXAMPLE_CODES = os.path.join(REPO, "tests", "data", "codes")
 
 
@@ -121,9 +120,7 @@ runs:
     ("ugc.dat", None, None),
 ])
 def test_counted_pairs(code, pair_set, pairs):
-    path = os.path.join(CODES, code)
-    if not os.path.exists(path):
-        pytest.skip(f"{path} is not on this machine")
+    path = os.path.join(EXAMPLE_CODES, code)
     assert study.counted_pairs(pair_set, study.read_code_table(path)) == pairs
 
 
@@ -290,3 +287,29 @@ def test_figures_are_written_with_their_panels(tiny_study, name, texts):
     svg = (fig / f"{name}.svg").read_text()
     for t in texts:
         assert t in svg, t
+
+
+def test_plain_files_laid_over_the_base_directory(tmp_path):
+    """A code file and a matrix file in the suite's formats, without the data tool;
+    matprep makes plomadnewdist2.dat when the base has none."""
+    matprep = os.path.join(REPO, "build", "bin", "matprep")
+    if not os.access(matprep, os.X_OK):
+        pytest.skip("matprep is not built (scripts/build.sh)")
+    base = tmp_path / "base"
+    shutil.copytree(os.path.join(REPO, "examples", "workdir"), base)
+    code = tmp_path / "mito.dat"
+    shutil.copy(os.path.join(EXAMPLE_CODES, "ncbi02.dat"), code)
+    (tmp_path / "s.yaml").write_text(f"""
+base: base
+codes: {{mito: {{file: mito.dat}}}}
+matrices: {{interrow: {{files: {{plomadnewdist.dat: base/plomadinterrowdist.dat}}}}}}
+runs: [{{program: codescore, codings: ["000110110001101100011011"]}}]
+""")
+    s = study.load_yaml(str(tmp_path / "s.yaml"))
+    dest = tmp_path / "made"
+    study.make_workdir(s, "mito", "interrow", str(dest))
+    assert (dest / "ugc.dat").read_bytes() == code.read_bytes()
+    assert (dest / "plomadnewdist.dat").read_bytes() == (base / "plomadinterrowdist.dat").read_bytes()
+    assert (dest / "plomadnewdist2.dat").stat().st_size > 0
+    names = study.read_code_table(str(dest / "ugc.dat"))
+    assert sum(1 for v in names.values() if v != "ter") == 60
