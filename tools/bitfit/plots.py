@@ -223,11 +223,12 @@ def tune_grid(tune: results.Table, prefix: str, title: str = "") -> list[str]:
 # ---------------------------------------------------------------------------
 # The figures of a study.
 
-def study_figures(runs) -> list[str]:
-    """File names (in OUT/figures) of the figures a study of these runs gets."""
+def study_figures(runs, only: str | None = None) -> list[str]:
+    """File names (in OUT/figures) of the figures a study of these runs gets
+    (of one program's runs with `only`)."""
     from bitfit.study import PROGRAMS
     names: list[str] = []
-    for program in dict.fromkeys(r.program for r in runs):
+    for program in dict.fromkeys(r.program for r in runs if only in (None, r.program)):
         p = PROGRAMS[program]
         stems = []
         if p.report or p.tune or p.list_scores or p.simplex:
@@ -242,7 +243,7 @@ def study_figures(runs) -> list[str]:
     return names
 
 
-def draw_study(out: str) -> list[str]:
+def draw_study(out: str, only: str | None = None) -> list[str]:
     from bitfit.study import PROGRAMS
     runs_path = os.path.join(out, "runs.tsv")
     runs = results.read_tsv(runs_path)
@@ -250,7 +251,7 @@ def draw_study(out: str) -> list[str]:
     tables = os.path.join(out, "tables")
     written: list[str] = []
     rows = runs.dicts()
-    for program in dict.fromkeys(r["program"] for r in rows):
+    for program in dict.fromkeys(r["program"] for r in rows if only in (None, r["program"])):
         p = PROGRAMS[program]
         prefix = os.path.join(fig_dir, program)
         if p.report or p.tune or p.list_scores or p.simplex:
@@ -305,7 +306,7 @@ def _cmd(args) -> int:
     try:
         prefix = args.output
         if args.kind == "study":
-            written = draw_study(args.file)
+            written = draw_study(args.file, args.program)
         elif args.kind == "cost":
             t = results.read_tsv(args.file)
             stem = prefix or os.path.splitext(args.file)[0]
@@ -341,4 +342,5 @@ def register(sub) -> None:
     p.add_argument("file", help="the results file (for study: the output directory)")
     p.add_argument("-o", "--output", metavar="PREFIX", help="figure file names without extension")
     p.add_argument("--report", type=int, help="codons: which report of the file (default: first)")
+    p.add_argument("--program", help="study: only the figures of this program's runs")
     p.set_defaults(func=_cmd)
