@@ -270,6 +270,8 @@ PARAM_WIDTHS = [8, 1, 8, 1, 8, 1, 8, 1] + [8, 1] * 6 + [12]
 def read_tune(path: str) -> Table:
     t = Table(["run", "ftol", "t", "m", "eta"] + weight_names(6) + ["cost"])
     for k, line in enumerate((l for l in _read_lines(path) if l.strip()), 1):
+        if len(line) != sum(PARAM_WIDTHS):
+            raise ValueError(f"record {k} is not a parameter record ({len(line)} characters)")
         f = fixed_fields(line, PARAM_WIDTHS)
         values = [real(x) for x in f[0:8:2]] + [real(x) for x in f[8:20:2]] + [real(f[20])]
         t.rows.append([k] + values)
@@ -326,6 +328,9 @@ def _label_records(path: str, label_width: int) -> list[list]:
     for line in _read_lines(path):
         if not line.strip():
             continue
+        if len(line) != sum(widths):
+            raise ValueError(f"{len(line)}-character line where a {sum(widths)}-character "
+                             f"result record stands")
         f = fixed_fields(line, widths)
         rows.append([f[0]] + [real(x) for x in f[2:14:2]] + [real(f[14])])
     return rows
@@ -459,6 +464,8 @@ def _run(args) -> int:
     import sys
     try:
         table = read_kind(args.kind, args.file, args.list)
+        if not table.rows:
+            raise ValueError(f"no records of kind {args.kind}")
     except (OSError, ValueError, IndexError) as e:
         print(f"bitfit results: {args.file}: {e}", file=sys.stderr)
         return 2

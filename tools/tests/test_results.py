@@ -211,9 +211,17 @@ def test_results_command_writes_tsv(tmp_path):
     assert [(b["simplex"], b["vertex"], b["cost"]) for b in best] == [(1, 3, 1173.2), (2, 1, 1194.7998)]
 
 
-def test_results_command_rejects_a_file_of_another_kind(tmp_path):
-    r = subprocess.run([os.path.join(REPO, "scripts", "bitfit"), "results", "fit",
-                        golden("driftscore", "seqscoresvdiverged.out")],
+@pytest.mark.parametrize("kind, parts", [
+    ("fit", ("driftscore", "seqscoresvdiverged.out")),
+    ("tune", ("codeanneal", "two_entries.allbcscores.out")),
+    ("codescore", ("codeanneal", "two_entries.allbcscores.out")),
+    ("codeanneal", ("annealtune", "eta_one", "findbestsaparams2.out")),
+    ("drift", ("annealtune", "eta_one", "findbestsaparams2.out")),
+    ("simplex", ("driftscore", "console.txt")),
+])
+def test_results_command_rejects_a_file_of_another_kind(kind, parts):
+    path = golden(*parts)
+    r = subprocess.run([os.path.join(REPO, "scripts", "bitfit"), "results", kind, path],
                        capture_output=True, text=True)
-    assert r.returncode == 2
-    assert r.stderr.count("\n") == 1 and "seqscoresvdiverged.out" in r.stderr
+    assert r.returncode == 2, r.stdout[:300]
+    assert r.stderr.count("\n") == 1 and path in r.stderr and r.stdout == ""
