@@ -1,6 +1,7 @@
 """Study planning (replicates, keystroke texts, seeds), counted pairs, and the
 Snakemake workflow on a tiny study."""
 import csv
+import math
 import os
 import shutil
 import subprocess
@@ -313,3 +314,33 @@ runs: [{{program: codescore, codings: ["000110110001101100011011"]}}]
     assert (dest / "plomadnewdist2.dat").stat().st_size > 0
     names = study.read_code_table(str(dest / "ugc.dat"))
     assert sum(1 for v in names.values() if v != "ter") == 60
+
+
+# --- reading a finished run ----------------------------------------------------
+
+GOLDEN = os.path.join(REPO, "tests", "golden")
+
+
+def test_tuner_run_reads_its_best_grid_point(tmp_path):
+    shutil.copy(os.path.join(GOLDEN, "annealtune", "eta_one", "findbestsaparams2.out"), tmp_path)
+    run = study.Run("t", "annealtune", "annealtune", "c", "m", 1, keys="!!!!!!!!")
+    best, tables = study.read_run(run, str(tmp_path),
+                                  os.path.join(GOLDEN, "annealtune", "eta_one", "console.txt"))
+    assert best["cost"] == 49135.1406
+    assert best["weights"][0] == 3.92051 and math.isnan(best["weights"][1])
+    assert len(tables["tune"].rows) == 4
+
+
+def test_list_annealer_run_joins_its_records_and_keeps_every_simplex(tmp_path):
+    shutil.copy(os.path.join(GOLDEN, "codeanneal", "two_entries.allbcscores.out"),
+                tmp_path / "allbcscores.out")
+    codings = ["000110110001101100011011", "010010111110000110110001"]
+    results.write_bitcode_list(tmp_path / "bclist4.dat", [codings[0], None, codings[1]], 40000)
+    run = study.Run("a", "codeanneal", "codeanneal", "c", "m", 1, keys="!!!!!!!!",
+                    codings=codings)
+    best, tables = study.read_run(run, str(tmp_path),
+                                  os.path.join(GOLDEN, "codeanneal", "two_entries.out"))
+    assert best["cost"] == 1173.2
+    rows = tables["codeanneal"].dicts()
+    assert [(r["entry"], r["coding"]) for r in rows] == [(1, codings[0]), (3, codings[1])]
+    assert len(tables["simplex"].rows) == 14
