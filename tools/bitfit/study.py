@@ -688,15 +688,6 @@ def _cmd_workdir(args) -> int:
     return 0
 
 
-def _cmd_verify(args) -> int:
-    with open(args.record, encoding="utf-8") as f:
-        report = failure_report(json.load(f))
-    if report:
-        print(report, file=sys.stderr)
-        return 1
-    return 0
-
-
 def _cmd_collect(args) -> int:
     _, runs = _load(args.study)
     records = collect(args.out, list(runs))
@@ -739,9 +730,6 @@ def register(sub) -> None:
     a.add_argument("out", help="the study's output directory")
     a.add_argument("--bin", help="directory of the programs (default: build/bin, then PATH)")
     a.set_defaults(func=_guard(_cmd_run))
-    a = s.add_parser("verify", help="fail (status 1, one report line) for a failed run")
-    a.add_argument("record")
-    a.set_defaults(func=_guard(_cmd_verify))
     a = s.add_parser("collect", help="write runs.tsv and the per-program tables")
     a.add_argument("study")
     a.add_argument("out")
