@@ -196,8 +196,9 @@ def tune_grid(tune: results.Table, prefix: str, title: str = "") -> list[str]:
     etas = sorted({r["eta"] for r in rows}, reverse=True)
     ts = sorted({r["t"] for r in rows})
     ms = sorted({r["m"] for r in rows})
-    fig, axes = plt.subplots(1, len(etas), figsize=(0.6 + 2.6 * len(etas), 0.8 + 0.35 * len(ms) + 1.2),
-                             squeeze=False)
+    fig, axes = plt.subplots(1, len(etas), figsize=(max(4.5, 1.6 + 0.6 * len(ts) * len(etas)),
+                                                    max(3.2, 1.6 + 0.4 * len(ms))),
+                             squeeze=False, layout="constrained")
     lo = min(r["cost"] for r in rows)
     hi = max(r["cost"] for r in rows)
     im = None
@@ -209,6 +210,12 @@ def tune_grid(tune: results.Table, prefix: str, title: str = "") -> list[str]:
                 cell = grid[ms.index(r["m"])][ts.index(r["t"])]
                 grid[ms.index(r["m"])][ts.index(r["t"])] = r["cost"] if math.isnan(cell) else min(cell, r["cost"])
         im = ax.imshow(grid, cmap="viridis_r", vmin=lo, vmax=hi, aspect="auto", origin="lower")
+        if len(ts) * len(ms) <= 40:
+            for i in range(len(ms)):
+                for j in range(len(ts)):
+                    if not math.isnan(grid[i][j]):
+                        ax.text(j, i, f"{grid[i][j]:.6g}", ha="center", va="center",
+                                fontsize=7, color=_ink(im, grid[i][j]))
         ax.set_xticks(range(len(ts)), [f"{t:g}" for t in ts], rotation=45, fontsize=7)
         ax.set_yticks(range(len(ms)), [f"{m:g}" for m in ms], fontsize=7)
         ax.set_xlabel("initial temperature t")
