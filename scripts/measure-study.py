@@ -14,6 +14,7 @@ usage: scripts/measure-study.py [--runs N] [--skip-cores]
 Output directories go to scratch/measure/ (removed first).
 """
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -89,6 +90,24 @@ def main() -> int:
     fit_cpu = sum(cpus[2 * n]) / len(cpus[2 * n])
     # CPU: all that Snakemake and its jobs used, less the programs' own CPU time.
     own_cpu = ((totals[2 * n] - sum(cpus[2 * n])) - (totals[n] - sum(cpus[n]))) / n
+    # The study step alone (directory, program start, reading, tables), run again
+    # outside Snakemake on runs of the larger study: its wall and CPU time less the program's.
+    out = os.path.join(SCRATCH, f"fit{2 * n}", "study-out")
+    step_wall, step_cpu = [], []
+    for rid in [r["run"] for r in runs_of(os.path.join(SCRATCH, f"fit{2 * n}"))][:5]:
+        start = time.monotonic()
+        p = subprocess.Popen([sys.executable, "-m", "bitfit.step", "run",
+                              os.path.join(out, "study.json"), rid, out],
+                             env=dict(os.environ, PYTHONPATH=os.path.join(ROOT, "tools")))
+        _, _, usage = os.wait4(p.pid, 0)
+        wall = time.monotonic() - start
+        with open(os.path.join(out, "runs", rid, "record.json")) as f:
+            rec = json.load(f)
+        step_wall.append(wall - rec["wall_s"])
+        step_cpu.append(usage.ru_utime + usage.ru_stime - rec["cpu_s"])
+    sw, sc = sum(step_wall) / len(step_wall), sum(step_cpu) / len(step_cpu)
+    print(f"the study step alone (5 runs): {sw:.3f} s wall, {sc:.3f} s CPU per run "
+          f"besides the program ({100 * sc / fit_cpu:.1f}% of the fit's CPU time)")
     print(f"fit of {fit_cpu:.2f} s CPU (mean of {2 * n}); study of {n} runs {walls[n]:.1f} s, "
           f"of {2 * n} runs {walls[2 * n]:.1f} s wall; workflow's own cost per run: "
           f"{marginal:.3f} s wall = {100 * marginal / fit_cpu:.1f}% of the fit, "
