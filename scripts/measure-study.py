@@ -63,6 +63,7 @@ def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--runs", type=int, default=12, help="N of the cost-per-run measurement")
     ap.add_argument("--skip-cores", action="store_true", help="only the cost per run")
+    ap.add_argument("--skip-cost", action="store_true", help="only --cores 1 against --cores 2")
     args = ap.parse_args()
     os.makedirs(SCRATCH, exist_ok=True)
 
@@ -70,10 +71,16 @@ def main() -> int:
         example = os.path.join(ROOT, "examples", "study", "study.yaml")
         one, _ = snakemake(example, os.path.join(SCRATCH, "cores1"), 1)
         two, _ = snakemake(example, os.path.join(SCRATCH, "cores2"), 2)
-        rows = runs_of(os.path.join(SCRATCH, "cores2"))
-        cpu = sum(r["cpu_s"] for r in rows if isinstance(r["cpu_s"], float))
-        print(f"example study: {len(rows)} runs, programs' CPU {cpu:.1f} s; "
-              f"--cores 1: {one:.1f} s, --cores 2: {two:.1f} s, speed-up {one / two:.2f}x")
+        for label, wall in (("1", one), ("2", two)):
+            rows = runs_of(os.path.join(SCRATCH, f"cores{label}"))
+            cpu = sum(r["cpu_s"] for r in rows if isinstance(r["cpu_s"], float))
+            busy = sum(r["wall_s"] for r in rows if isinstance(r["wall_s"], float))
+            print(f"example study, --cores {label}: {len(rows)} runs in {wall:.1f} s; programs' "
+                  f"CPU {cpu:.1f} s, programs' wall {busy:.1f} s (runs at once on average: "
+                  f"{busy / wall:.2f})")
+        print(f"speed-up of --cores 2 over --cores 1: {one / two:.2f}x")
+        if args.skip_cost:
+            return 0
 
     walls, program_walls, cpus, totals = {}, {}, {}, {}
     for n in (args.runs, 2 * args.runs):
