@@ -895,6 +895,8 @@ void set_console_answers(std::vector<std::optional<std::string>> answers) {
 
 void set_auto_go(bool on) { g_auto_go = on; }
 
+bool is_word_answer(std::string_view text) { return is_single_value(text); }
+
 bool is_real_answer(std::string_view text) {
   float v = 0.0f;
   return is_single_value(text) && parse_real(text, v) == NumError::None;

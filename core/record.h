@@ -182,8 +182,10 @@ void set_console_answers(std::vector<std::optional<std::string>> answers);
 // Every pause is answered go as if typed: its three messages are written and
 // no terminal is needed.
 void set_auto_go(bool on);
-// Whether `text` is one value that a free-form read of a real (or of an
-// integer) takes whole: no blanks, separators or repeat count, a valid number.
+// Whether `text` is one value that a free-form read takes whole: not empty,
+// no blank, tab, comma, slash, quote, asterisk (repeat count) or line end;
+// for a real or an integer, also a valid number of that kind.
+bool is_word_answer(std::string_view text);
 bool is_real_answer(std::string_view text);
 bool is_int_answer(std::string_view text);
 // Writes the records a unit's file holds in its buffer now, so that a reader

@@ -3,8 +3,9 @@
 # copy of the example working directory (scratch/workdir):
 #   1. matprep turns the similarity matrix into the distance matrix
 #      "plomadnewdist2.dat" that most fitting programs read;
-#   2. annealfit6a fits six bit weights to it by annealing, with scripted
-#      answers (keystrokes, genetic code file, ftol, start weights, t, m, eta).
+#   2. annealfit6a fits six bit weights to it by annealing, its answers
+#      given as options (keystrokes, genetic code file, ftol, start weights,
+#      t, m, eta).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
@@ -20,6 +21,7 @@ echo "== head of plomadnewdist2.dat"
 head -n 5 plomadnewdist2.dat
 
 echo "== annealfit6a: keystrokes !!!!!!!!, ugc.dat, ftol 0.001, weights 1 1 1 1 1 1, t 100, m 500, eta 0.3"
-printf '%s\n' '!!!!!!!!' ugc.dat 0.001 1 1 1 1 1 1 100 500 0.3 | "$bin/annealfit6a" | tail -n 20
+"$bin/annealfit6a" --keys '!!!!!!!!' --code ugc.dat --ftol 0.001 --start 1,1,1,1,1,1 --t 100 --m 500 --eta 0.3 |
+  tail -n 20
 echo "== head of sa6fpnewdist.out (the fit report of vertex 1)"
 head -n 22 sa6fpnewdist.out

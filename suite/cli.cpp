@@ -17,16 +17,6 @@ namespace {
 
 constexpr std::string_view kSuite = "genetic code bit-fit suite";
 
-// Characters the free-form reading takes as the end of a value or as a
-// quote or repeat count: an answer given as an option holds none of them.
-bool plain_word(std::string_view text) {
-  for (char ch : text) {
-    const auto u = static_cast<unsigned char>(ch);
-    if (u <= ' ' || u == 127 || ch == ',' || ch == '/' || ch == '\'' || ch == '"' || ch == '*') return false;
-  }
-  return true;
-}
-
 std::string in_quotes(std::string_view s) {
   std::string q("\"");
   q.append(s).append("\"");
@@ -62,14 +52,14 @@ std::string prompt_answers(const Prompt& p, const std::string& value, std::vecto
     case AnswerKind::None:
       return "reads no answer";
     case AnswerKind::Text:
-      if (!plain_word(value)) return in_quotes(value) + " holds a blank, comma, slash, quote or asterisk";
       if (value.size() < static_cast<std::size_t>(p.width))
         return "needs at least " + std::to_string(p.width) + " characters, got " + std::to_string(value.size());
+      if (!rec::is_word_answer(value)) return in_quotes(value) + " holds a blank, comma, slash, quote or asterisk";
       texts = {value};
       return "";
     case AnswerKind::FileName:
       if (value.empty()) return "needs a file name";
-      if (!plain_word(value)) return in_quotes(value) + " holds a blank, comma, slash, quote or asterisk";
+      if (!rec::is_word_answer(value)) return in_quotes(value) + " holds a blank, comma, slash, quote or asterisk";
       if (value.size() > static_cast<std::size_t>(p.width))
         return "file name " + in_quotes(value) + " is longer than " + std::to_string(p.width) + " characters";
       texts = {value};
@@ -172,7 +162,7 @@ Parsed parse(const Program& program, std::span<const std::string> args) {
         first_read += p.reads;
       }
       if (prompt == nullptr) {
-        return fail(std::string(program.name) + " has no prompt for this option");
+        return fail("not an option of " + std::string(program.name));
       }
       std::vector<std::string> texts;
       if (const std::string p = prompt_answers(*prompt, *value, texts); !p.empty()) return fail(p);
@@ -223,15 +213,44 @@ std::string version_line(const Program& program) {
 
 namespace {
 
+constexpr std::size_t kColumns = 80;
+constexpr std::size_t kIndent = 24;
+
+// `text` broken at blanks into lines of at most 80 columns; the first line
+// starts at column `first`, the others are indented by `indent` blanks.
+std::string wrapped(std::string_view text, std::size_t first, std::size_t indent) {
+  std::string out;
+  std::size_t col = first;
+  bool line_start = true;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
+    if (!line_start && col + 1 + word.size() > kColumns) {
+      out.append("\n").append(indent, ' ');
+      col = indent;
+      line_start = true;
+    }
+    if (!line_start) {
+      out += ' ';
+      ++col;
+    }
+    out.append(word);
+    col += word.size();
+    line_start = false;
+  }
+  return out + "\n";
+}
+
 void entry(std::string& s, const std::string& left, std::string_view line1, std::string_view line2 = {}) {
   std::string l = "  " + left;
-  if (l.size() < 24) {
-    l.resize(24, ' ');
+  if (l.size() + 2 <= kIndent) {  // at least two blanks before the text
+    l.resize(kIndent, ' ');
   } else {
-    l += "\n" + std::string(24, ' ');
+    l.append("\n").append(kIndent, ' ');
   }
-  s += l + std::string(line1) + "\n";
-  if (!line2.empty()) s += std::string(24, ' ') + std::string(line2) + "\n";
+  s += l + wrapped(line1, kIndent, kIndent);
+  if (!line2.empty()) s += std::string(kIndent, ' ') + wrapped(line2, kIndent, kIndent);
 }
 
 template <class Strings>
@@ -257,7 +276,7 @@ std::string help_text(const Program& program) {
   std::string s;
   s += "Usage: " + usage_line(program) + "\n";
   s += "       " + std::string(program.name) + " --help | --version\n\n";
-  s += std::string(program.name) + ": " + std::string(program.summary) + ".\n\n";
+  s += wrapped(std::string(program.name) + ": " + std::string(program.summary) + ".", 0, 0) + "\n";
   if (program.dialogue.empty()) {
     s += "The program asks nothing on the console.\n\n";
   } else {
@@ -292,8 +311,8 @@ std::string help_text(const Program& program) {
   for (const Prompt* p : program.options()) {
     if (p->kind == AnswerKind::FileName) reads.push_back("the genetic code table named at --" + std::string(p->option));
   }
-  s += "Files read: " + joined(reads) + "\n";
-  s += "Files written: " + joined(program.writes) + "\n\n";
+  s += wrapped("Files read: " + joined(reads), 0, 2);
+  s += wrapped("Files written: " + joined(program.writes), 0, 2) + "\n";
   s += "Exit status: 0 at the end of the run, or after an answer other than go at a\n"
        "pause; 1 after an interrupt or a termination request, or at a pause with no\n"
        "terminal; 2 after a wrong command line, a rejected input or a failing record\n"

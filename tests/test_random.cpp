@@ -200,7 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         SeedCase{"ran2", "keyseed2\n!#$%&*()\n", Generator::Kind::Ran2, true, 33ull * 40 * 36 * 37},
         // The fixed-text form: no prompt, no read, the same closing record.
-        SeedCase{"fixed_text", "keytext\n!#$%&*()\n", Generator::Kind::Ran1, false, 33ull * 40 * 36 * 37}),
+        SeedCase{"fixed_text", "keytext\n!#$%&*()\n", Generator::Kind::Ran1, false, 33ull * 40 * 36 * 37},
+        // Past 2^24 draws the seeding goes in slices: the state runs on as in one discard.
+        SeedCase{"many_slices_ran1", "keytext\nkelvo3ma\n", Generator::Kind::Ran1, false, 107ull * 109 * 108 * 118},
+        SeedCase{"many_slices_ran2", "keyseed2\nabcdefgh\n", Generator::Kind::Ran2, true, 97ull * 103 * 99 * 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Keyseed, EndOfInputIsTheFatalRecordDiagnostic) {

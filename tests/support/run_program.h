@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
 struct RunOptions {
+  std::vector<std::string> args;  // the command-line arguments after the program's name
   std::string stdin_text;      // the scripted console answers
   bool pty = false;            // console input from a pseudo-terminal that is the child's controlling terminal
   std::string signal_when;     // when this text has appeared on console output, send `signal_number`

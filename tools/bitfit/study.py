@@ -74,7 +74,7 @@ PROGRAMS: dict[str, Program] = {
     "driftscore": Program("seed", True, drift="seqscoresvdiverged.out"),
     "driftscore2": Program("seed", True, drift="seqscoresvdiverged2.out"),
     "weighprobe": Program(None, True, True, "neighbour"),
-    "weighprobe2": Program(None, True, False, "neighbour"),
+    "weighprobe2": Program(None, True, True, "neighbour"),
     "weighprobe3": Program(None, True, True),
     "stepweigh6": Program(None, True),
     "stepweigh6p": Program(None, True, True),
