@@ -45,78 +45,78 @@ def check_code(directory: str) -> list[Finding]:
     return [Finding(OK, CODE_FILE, text)]
 
 
-def matrix_shape(spec: MatrixFile, s: np.ndarray) -> list[Finding]:
+def matrix_shape(fixed: MatrixFile, s: np.ndarray) -> list[Finding]:
     """Whether the values look like the kind of matrix the file must hold.
     Element (x, y) is s[x, y]; row x holds the elements (x, 1) to (x, 20)."""
     diag = np.diag(s)
     row_max = [x for x in range(20) if diag[x] >= s[x].max()]
     row_min = [x for x in range(20) if diag[x] <= s[x].min()]
     found = []
-    if spec.kind == "distance":
+    if fixed.kind == "distance":
         if len(row_max) > len(row_min):
-            found.append(Finding(WARNING, spec.name,
+            found.append(Finding(WARNING, fixed.name,
                                  f"looks like a similarity matrix, not a distance matrix: the diagonal is "
                                  f"the row maximum in {len(row_max)} of 20 rows"))
         elif len(row_min) < 20:
             rows = [x for x in range(20) if x not in row_min]
-            found.append(Finding(WARNING, spec.name, f"the diagonal is not the row minimum in {len(rows)} "
+            found.append(Finding(WARNING, fixed.name, f"the diagonal is not the row minimum in {len(rows)} "
                                  f"rows ({_names(rows)}), as a distance's would be"))
         negative = int((s < 0).sum())
-        if negative and not spec.may_be_negative and len(row_max) <= len(row_min):
-            found.append(Finding(WARNING, spec.name, f"{negative} negative values in a distance matrix"))
+        if negative and not fixed.may_be_negative and len(row_max) <= len(row_min):
+            found.append(Finding(WARNING, fixed.name, f"{negative} negative values in a distance matrix"))
     else:
         if len(row_min) > len(row_max):
-            found.append(Finding(WARNING, spec.name,
+            found.append(Finding(WARNING, fixed.name,
                                  f"looks like a distance matrix, not a similarity matrix: the diagonal is "
                                  f"the row minimum in {len(row_min)} of 20 rows"))
         elif len(row_max) < 20:
             rows = [x for x in range(20) if x not in row_max]
-            found.append(Finding(WARNING, spec.name, f"the diagonal is not the row maximum in {len(rows)} "
+            found.append(Finding(WARNING, fixed.name, f"the diagonal is not the row maximum in {len(rows)} "
                                  f"rows ({_names(rows)}), as a similarity's would be"))
     return found
 
 
-def check_matrix(directory: str, spec: MatrixFile) -> list[Finding]:
-    path = os.path.join(directory, spec.name)
+def check_matrix(directory: str, fixed: MatrixFile) -> list[Finding]:
+    path = os.path.join(directory, fixed.name)
     if not os.path.isfile(path):
-        if spec.made_by:
-            return [Finding(NOTE, spec.name, f"absent; {spec.made_by} makes it")]
-        return [Finding(ERROR, spec.name, "missing")]
+        if fixed.made_by:
+            return [Finding(NOTE, fixed.name, f"absent; {fixed.made_by} makes it")]
+        return [Finding(ERROR, fixed.name, "missing")]
     with open(path, encoding="latin-1") as f:
         text = f.read()
     r = suiteformat.read_matrix_values(text)
     if r.bad is not None:
-        return [Finding(ERROR, spec.name, f"{r.bad!r} is not a number")]
+        return [Finding(ERROR, fixed.name, f"{r.bad!r} is not a number")]
     defined = [v for v in r.values if v is not None]
     if len(r.values) < 400 and not r.slash:
-        return [Finding(ERROR, spec.name, f"holds only {len(r.values)} of its 400 values")]
+        return [Finding(ERROR, fixed.name, f"holds only {len(r.values)} of its 400 values")]
     if len(defined) < 400:
-        return [Finding(ERROR, spec.name, f"defines only {len(defined)} of its 400 values")]
+        return [Finding(ERROR, fixed.name, f"defines only {len(defined)} of its 400 values")]
     found = []
     if r.extra:
         total = len(suiteformat.read_matrix_values(text, count=1 << 20).values)
         square = f" (a {int(total ** 0.5)} x {int(total ** 0.5)} matrix?)" if int(total ** 0.5) ** 2 == total else ""
-        found.append(Finding(WARNING, spec.name, f"holds {total} values{square}; the programs read the first 400"))
+        found.append(Finding(WARNING, fixed.name, f"holds {total} values{square}; the programs read the first 400"))
     f32 = np.array(defined, dtype=np.float32)
     if not np.all(np.isfinite(f32)):
-        return [Finding(ERROR, spec.name, "holds values beyond single precision")]
+        return [Finding(ERROR, fixed.name, "holds values beyond single precision")]
     # File value y*20 + x is element (x, y): s[x, y] after the transpose.
     s = f32.astype(float).reshape(20, 20).T
     asym = sum(1 for x in range(20) for y in range(x + 1, 20) if s[x, y] != s[y, x])
-    found += matrix_shape(spec, s)
-    if spec.name == "plomadnewdist2.dat":
+    found += matrix_shape(fixed, s)
+    if fixed.name == "plomadnewdist2.dat":
         source = os.path.join(directory, "plomad74100corrected.dat")
         try:
             with open(source, encoding="latin-1") as f:
                 made = suiteformat.matprep_distances(f.read())
             if not np.array_equal(np.array(made, dtype=np.float32), f32):
-                found.append(Finding(WARNING, spec.name, "is not what matprep makes from "
+                found.append(Finding(WARNING, fixed.name, "is not what matprep makes from "
                                      "plomad74100corrected.dat; run matprep again"))
         except (OSError, ValueError):
             pass
     if not any(f.level == WARNING for f in found):
         shape = "symmetric" if asym == 0 else f"{asym} asymmetric pairs"
-        found.insert(0, Finding(OK, spec.name, f"{spec.kind} matrix, 400 values from {s.min():g} to "
+        found.insert(0, Finding(OK, fixed.name, f"{fixed.kind} matrix, 400 values from {s.min():g} to "
                                 f"{s.max():g}, {shape}"))
     return found
 
@@ -181,8 +181,8 @@ def check_directory(directory: str, keys: list[str]) -> list[Finding]:
     if not os.path.isdir(directory):
         return [Finding(ERROR, directory, "no such directory")]
     found = check_code(directory)
-    for spec in MATRIX_FILES:
-        found += check_matrix(directory, spec)
+    for fixed in MATRIX_FILES:
+        found += check_matrix(directory, fixed)
     found += check_codings(directory)
     found += check_keys(list(dict.fromkeys(keys)))
     return found

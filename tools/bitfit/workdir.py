@@ -58,20 +58,20 @@ def plan(args) -> tuple[dict[str, str], list[str]]:
         chosen[name] = (source, transform)
         explicit.add(name)
     loaded: dict[str, matrices.Matrix] = {}
-    for spec in MATRIX_FILES:
-        source, transform_text = chosen[spec.name]
-        if spec.made_by and spec.name not in explicit:
+    for fixed in MATRIX_FILES:
+        source, transform_text = chosen[fixed.name]
+        if fixed.made_by and fixed.name not in explicit:
             continue  # made below from the files it is made from
         t = matrices.parse_transform(transform_text)
-        if t.kind != spec.kind:
-            raise ValueError(f"{spec.name} holds a {spec.kind} matrix; the transform {t.name} "
+        if t.kind != fixed.kind:
+            raise ValueError(f"{fixed.name} holds a {fixed.kind} matrix; the transform {t.name} "
                              f"makes a {t.kind} matrix")
         if source not in loaded:
             loaded[source] = matrices.from_source(source)
         m = loaded[source]
         values = t.apply(m)
-        files[spec.name] = matrices.matrix_text(values, t.default_decimals(m))
-        report.append(matrices.describe(spec.name, m, t, values))
+        files[fixed.name] = matrices.matrix_text(values, t.default_decimals(m))
+        report.append(matrices.describe(fixed.name, m, t, values))
     if "plomadnewdist2.dat" not in explicit:
         files["plomadnewdist2.dat"] = suiteformat.freeform_reals(
             suiteformat.matprep_distances(files["plomad74100corrected.dat"]))
