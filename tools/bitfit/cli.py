@@ -5,7 +5,15 @@ import importlib
 import sys
 
 # Modules that define subcommands, in the order --help lists them.
-SUBCOMMAND_MODULES: list[str] = ["codes", "matrices", "workdir", "check"]
+SUBCOMMAND_MODULES: list[str] = [
+    "codes",
+    "matrices",
+    "workdir",
+    "check",
+    "results",
+    "plots",
+    "study",
+]
 
 
 def build_parser() -> argparse.ArgumentParser:

@@ -1,0 +1,353 @@
+"""Figures of a study (PNG and SVG): cost per counted pair per code x matrix,
+the per-codon table of a fit report as a 16 x 4 heat map, driftscore score
+distributions per matrix, annealtune's best cost over its grid. Each is drawn
+from one results file by `bitfit plot KIND FILE`; `bitfit plot study OUT`
+draws every figure of a study beside its runs.tsv."""
+from __future__ import annotations
+
+import math
+import os
+import statistics
+import sys
+
+from bitfit import results
+
+BASES = "TCAG"
+FORMATS = ("png", "svg")
+
+
+def _pyplot():
+    import matplotlib
+    matplotlib.use("Agg")
+    matplotlib.rcParams["svg.fonttype"] = "none"
+    import matplotlib.pyplot as plt
+    return plt
+
+
+def _save(fig, prefix: str) -> list[str]:
+    os.makedirs(os.path.dirname(os.path.abspath(prefix)), exist_ok=True)
+    out = []
+    for ext in FORMATS:
+        path = f"{prefix}.{ext}"
+        fig.savefig(path, dpi=80 if ext == "png" else None, bbox_inches="tight")
+        out.append(path)
+    _pyplot().close(fig)
+    return out
+
+
+def _empty(title: str, prefix: str, why: str) -> list[str]:
+    plt = _pyplot()
+    fig, ax = plt.subplots(figsize=(5, 2))
+    ax.set_axis_off()
+    ax.set_title(title)
+    ax.text(0.5, 0.5, why, ha="center", va="center")
+    return _save(fig, prefix)
+
+
+def _load(path: str, kind: str) -> results.Table:
+    """A TSV written by the tool, or the program's own file read by kind."""
+    with open(path, encoding="latin-1") as f:
+        first = f.readline()
+    if "\t" in first:
+        return results.read_tsv(path)
+    return results.read_kind(kind, path)
+
+
+# ---------------------------------------------------------------------------
+# Cost per counted pair, code x matrix, per program.
+
+def cost_heatmaps(runs: results.Table, prefix_of) -> list[str]:
+    """One figure per program of runs.tsv: median cost per counted pair of each
+    code x matrix over its replicates, and the replicates' spread (max - min)."""
+    rows = runs.dicts()
+    programs = []
+    for r in rows:
+        if r["program"] not in programs and _number(r["cost_per_pair"]) is not None:
+            programs.append(r["program"])
+    written = []
+    for program in programs:
+        written += cost_heatmap(rows, program, prefix_of(program))
+    return written
+
+
+def _number(v):
+    if isinstance(v, (int, float)) and not (isinstance(v, float) and math.isnan(v)):
+        return float(v)
+    return None
+
+
+def cost_heatmap(rows: list[dict], program: str, prefix: str) -> list[str]:
+    plt = _pyplot()
+    mine = [r for r in rows if r["program"] == program]
+    codes = list(dict.fromkeys(str(r["code"]) for r in mine))
+    matrices = list(dict.fromkeys(str(r["matrix"]) for r in mine))
+    cells: dict[tuple[str, str], list[float]] = {}
+    for r in mine:
+        v = _number(r["cost_per_pair"])
+        if v is not None:
+            cells.setdefault((str(r["code"]), str(r["matrix"])), []).append(v)
+    title = f"{program}: best cost per counted pair"
+    if not cells:
+        return _empty(title, prefix, "no successful run")
+    med = [[statistics.median(cells[(c, m)]) if (c, m) in cells else math.nan
+            for m in matrices] for c in codes]
+    spread = [[(max(cells[(c, m)]) - min(cells[(c, m)])) if (c, m) in cells else math.nan
+               for m in matrices] for c in codes]
+    counts = [[len(cells.get((c, m), [])) for m in matrices] for c in codes]
+    fig, axes = plt.subplots(1, 2, figsize=(3.5 + 3.2 * len(matrices), 1.8 + 0.8 * len(codes)),
+                             squeeze=False, layout="constrained")
+    panels = [(axes[0][0], med, "median over replicates", "viridis"),
+              (axes[0][1], spread, "spread (max - min) over replicates", "magma")]
+    for k, (ax, data, label, cmap) in enumerate(panels):
+        im = ax.imshow(data, cmap=cmap, aspect="auto")
+        ax.set_xticks(range(len(matrices)), matrices, rotation=30, ha="right")
+        ax.set_yticks(range(len(codes)), codes)
+        ax.set_xlabel("matrix")
+        if k == 0:
+            ax.set_ylabel("genetic code")
+        ax.set_title(label, fontsize=10)
+        for i in range(len(codes)):
+            for j in range(len(matrices)):
+                if not math.isnan(data[i][j]):
+                    ax.text(j, i, f"{data[i][j]:.4g}\n(n={counts[i][j]})", ha="center",
+                            va="center", fontsize=8, color=_ink(im, data[i][j]))
+        fig.colorbar(im, ax=ax, label="cost per counted pair")
+    fig.suptitle(title)
+    return _save(fig, prefix)
+
+
+def _ink(im, value) -> str:
+    """Black on the light end of a colour map, white on the dark end."""
+    r, g, b, _ = im.cmap(im.norm(value))
+    return "black" if 0.299 * r + 0.587 * g + 0.114 * b > 0.5 else "white"
+
+
+# ---------------------------------------------------------------------------
+# The per-codon table of one fit report, laid out like the report.
+
+def codon_heatmap(codons: results.Table, prefix: str, report: int | None = None,
+                  title: str = "") -> list[str]:
+    plt = _pyplot()
+    rows = codons.dicts()
+    chosen = report if report is not None else (rows[0]["report"] if rows else None)
+    values = {r["codon"]: float(r["value"]) for r in rows if r["report"] == chosen}
+    if len(values) != 64:
+        return _empty(title or "per-codon figures", prefix, "no fit report")
+    # Rows: first base (blocks) then third base; columns: second base.
+    grid = [[values[BASES[first] + BASES[second] + BASES[third]] for second in range(4)]
+            for first in range(4) for third in range(4)]
+    fig, ax = plt.subplots(figsize=(4.6, 6.4))
+    im = ax.imshow(grid, cmap="viridis", aspect="auto")
+    ax.set_xticks(range(4), list(BASES))
+    ax.xaxis.tick_top()
+    ax.xaxis.set_label_position("top")
+    ax.set_xlabel("second base")
+    ax.set_yticks(range(16), [f"{BASES[f]} . {BASES[t]}" for f in range(4) for t in range(4)],
+                  fontsize=8)
+    ax.set_ylabel("first base . third base")
+    for b in range(1, 4):
+        ax.axhline(4 * b - 0.5, color="white", linewidth=2)
+    for i in range(16):
+        for j in range(4):
+            ax.text(j, i, f"{grid[i][j]:.4f}", ha="center", va="center", fontsize=7,
+                    color=_ink(im, grid[i][j]))
+    fig.colorbar(im, ax=ax, label="mean absolute pair difference per codon")
+    ax.set_title(title or f"per-codon figures of report {chosen}", fontsize=9, pad=28)
+    return _save(fig, prefix)
+
+
+# ---------------------------------------------------------------------------
+# driftscore: score distributions per matrix across seeds.
+
+def drift_distributions(drift: results.Table, prefix: str, title: str = "") -> list[str]:
+    plt = _pyplot()
+    rows = drift.dicts()
+    seed_col = "seed" if "seed" in drift.columns else ("replicate" if "replicate" in drift.columns else None)
+    matrices = list(dict.fromkeys(r["matrix"] for r in rows))
+    if not matrices:
+        return _empty(title or "driftscore", prefix, "no scores")
+    seeds = list(dict.fromkeys(r[seed_col] for r in rows)) if seed_col else [""]
+    ncol = min(3, len(matrices))
+    nrow = math.ceil(len(matrices) / ncol)
+    fig, axes = plt.subplots(nrow, ncol, figsize=(3.6 * ncol, 2.9 * nrow), squeeze=False)
+    for k, m in enumerate(matrices):
+        ax = axes[k // ncol][k % ncol]
+        data = [[float(r["score"]) for r in rows if r["matrix"] == m
+                 and (not seed_col or r[seed_col] == s)] for s in seeds]
+        ax.boxplot(data, labels=[str(s) for s in seeds])
+        ax.set_title(m, fontsize=9)
+        ax.set_xlabel(seed_col or "run")
+        ax.set_ylabel("score of a copy pair (summed distance)", fontsize=7)
+    for k in range(len(matrices), nrow * ncol):
+        axes[k // ncol][k % ncol].set_axis_off()
+    fig.suptitle(title or "driftscore: scores of the 190 copy pairs per matrix")
+    fig.tight_layout()
+    return _save(fig, prefix)
+
+
+# ---------------------------------------------------------------------------
+# annealtune: best cost over t, m and eta.
+
+def tune_grid(tune: results.Table, prefix: str, title: str = "") -> list[str]:
+    plt = _pyplot()
+    rows = [r for r in tune.dicts() if _number(r["cost"]) is not None]
+    if not rows:
+        return _empty(title or "annealtune", prefix, "no records")
+    etas = sorted({r["eta"] for r in rows}, reverse=True)
+    ts = sorted({r["t"] for r in rows})
+    ms = sorted({r["m"] for r in rows})
+    fig, axes = plt.subplots(1, len(etas), figsize=(max(4.5, 1.6 + 0.6 * len(ts) * len(etas)),
+                                                    max(3.2, 1.6 + 0.4 * len(ms))),
+                             squeeze=False, layout="constrained")
+    lo = min(r["cost"] for r in rows)
+    hi = max(r["cost"] for r in rows)
+    im = None
+    for k, eta in enumerate(etas):
+        ax = axes[0][k]
+        grid = [[math.nan] * len(ts) for _ in ms]
+        for r in rows:
+            if r["eta"] == eta:
+                cell = grid[ms.index(r["m"])][ts.index(r["t"])]
+                grid[ms.index(r["m"])][ts.index(r["t"])] = r["cost"] if math.isnan(cell) else min(cell, r["cost"])
+        im = ax.imshow(grid, cmap="viridis_r", vmin=lo, vmax=hi, aspect="auto", origin="lower")
+        if len(ts) * len(ms) <= 40:
+            for i in range(len(ms)):
+                for j in range(len(ts)):
+                    if not math.isnan(grid[i][j]):
+                        ax.text(j, i, f"{grid[i][j]:.6g}", ha="center", va="center",
+                                fontsize=7, color=_ink(im, grid[i][j]))
+        ax.set_xticks(range(len(ts)), [f"{t:g}" for t in ts], rotation=45, fontsize=7)
+        ax.set_yticks(range(len(ms)), [f"{m:g}" for m in ms], fontsize=7)
+        ax.set_xlabel("initial temperature t")
+        if k == 0:
+            ax.set_ylabel("step budget m")
+        ax.set_title(f"eta = {eta:.4g}", fontsize=9)
+    fig.colorbar(im, ax=axes[0].tolist(), label="best cost yb")
+    fig.suptitle(title or "annealtune: best cost over the grid")
+    return _save(fig, prefix)
+
+
+# ---------------------------------------------------------------------------
+# The figures of a study.
+
+def study_figures(runs, only: str | None = None) -> list[str]:
+    """File names (in OUT/figures) of the figures a study of these runs gets
+    (of one program's runs with `only`)."""
+    from bitfit.study import PROGRAMS
+    names: list[str] = []
+    for program in dict.fromkeys(r.program for r in runs if only in (None, r.program)):
+        p = PROGRAMS[program]
+        stems = []
+        if p.report or p.tune or p.list_scores or p.simplex:
+            stems.append(f"{program}-cost-per-pair")
+        if p.report:
+            stems.append(f"{program}-codons")
+        if p.drift:
+            stems.append(f"{program}-scores")
+        if p.tune:
+            stems.append(f"{program}-grid")
+        names += [f"{s}.{ext}" for s in stems for ext in FORMATS]
+    return names
+
+
+def draw_study(out: str, only: str | None = None) -> list[str]:
+    from bitfit.study import PROGRAMS
+    runs_path = os.path.join(out, "runs.tsv")
+    runs = results.read_tsv(runs_path)
+    fig_dir = os.path.join(out, "figures")
+    tables = os.path.join(out, "tables")
+    written: list[str] = []
+    rows = runs.dicts()
+    for program in dict.fromkeys(r["program"] for r in rows if only in (None, r["program"])):
+        p = PROGRAMS[program]
+        prefix = os.path.join(fig_dir, program)
+        if p.report or p.tune or p.list_scores or p.simplex:
+            written += cost_heatmap(rows, program, f"{prefix}-cost-per-pair")
+        if p.report:
+            written += _best_codons(rows, program, tables, f"{prefix}-codons")
+        if p.drift:
+            path = os.path.join(tables, f"{program}-drift.tsv")
+            if os.path.exists(path):
+                t = results.read_tsv(path)
+                seeds = {r["run"]: r["seed"] for r in rows}
+                t.columns.append("seed")
+                for r in t.rows:
+                    r.append(seeds[r[0]])
+                written += drift_distributions(t, f"{prefix}-scores",
+                                               f"{program}: copy-pair scores per matrix across seeds")
+            else:
+                written += _empty(program, f"{prefix}-scores", "no successful run")
+        if p.tune:
+            path = os.path.join(tables, f"{program}-tune.tsv")
+            if os.path.exists(path):
+                written += tune_grid(results.read_tsv(path), f"{prefix}-grid")
+            else:
+                written += _empty(program, f"{prefix}-grid", "no successful run")
+    return written
+
+
+def _best_codons(rows, program, tables, prefix) -> list[str]:
+    """The per-codon table of the best report of the program's best run."""
+    ok = [r for r in rows if r["program"] == program and _number(r["cost_per_pair"]) is not None]
+    path = os.path.join(tables, f"{program}-codons.tsv")
+    if not ok or not os.path.exists(path):
+        return _empty(program, prefix, "no fit report")
+    best = min(ok, key=lambda r: r["cost_per_pair"])
+    fits = results.read_tsv(os.path.join(tables, f"{program}-fit.tsv"))
+    mine = [r for r in fits.dicts() if r["run"] == best["run"]]
+    report = min(mine, key=lambda r: r["cost"])["report"]
+    t = results.read_tsv(path)
+    keep = results.Table(["report", "codon", "value"])
+    for r in t.dicts():
+        if r["run"] == best["run"]:
+            keep.rows.append([r["report"], r["codon"], r["value"]])
+    return codon_heatmap(keep, prefix, report,
+                         f"{program}, {best['code']} x {best['matrix']}, replicate "
+                         f"{best['replicate']}: per-codon figures of the best vertex")
+
+
+# ---------------------------------------------------------------------------
+# The `bitfit plot` subcommand.
+
+def _cmd(args) -> int:
+    try:
+        prefix = args.output
+        if args.kind == "study":
+            written = draw_study(args.file, args.program)
+        elif args.kind == "cost":
+            t = results.read_tsv(args.file)
+            stem = prefix or os.path.splitext(args.file)[0]
+            written = cost_heatmaps(t, lambda p: f"{stem}-{p}-cost-per-pair")
+        elif args.kind == "codons":
+            t = _load(args.file, "codons")
+            written = codon_heatmap(t, prefix or os.path.splitext(args.file)[0] + "-codons",
+                                    args.report)
+        elif args.kind == "drift":
+            written = drift_distributions(_load(args.file, "drift"),
+                                          prefix or os.path.splitext(args.file)[0] + "-scores")
+        else:
+            written = tune_grid(_load(args.file, "tune"),
+                                prefix or os.path.splitext(args.file)[0] + "-grid")
+    except (OSError, ValueError, KeyError, IndexError) as e:
+        print(f"bitfit plot: {args.file}: {e}", file=sys.stderr)
+        return 2
+    for w in written:
+        print(w)
+    return 0
+
+
+def register(sub) -> None:
+    p = sub.add_parser(
+        "plot", help="draw a figure (PNG and SVG) from a results file",
+        description="Draws one kind of figure from one results file; writes PREFIX.png and "
+                    "PREFIX.svg and prints their names. Kinds: cost (runs.tsv: cost per "
+                    "counted pair, code x matrix, per program), codons (a fit report file or a "
+                    "codons table: the 16 x 4 per-codon table), drift (a driftscore result "
+                    "file or table), tune (findbestsaparams2.out or a tune table), study (a "
+                    "study's output directory: every figure into its figures/).")
+    p.add_argument("kind", choices=["cost", "codons", "drift", "tune", "study"])
+    p.add_argument("file", help="the results file (for study: the output directory)")
+    p.add_argument("-o", "--output", metavar="PREFIX", help="figure file names without extension")
+    p.add_argument("--report", type=int, help="codons: which report of the file (default: first)")
+    p.add_argument("--program", help="study: only the figures of this program's runs")
+    p.set_defaults(func=_cmd)

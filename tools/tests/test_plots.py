@@ -1,0 +1,83 @@
+"""`bitfit plot` draws each figure from one results file: the programs' own
+files (tests/golden) and the tool's tables."""
+import os
+import subprocess
+
+import pytest
+
+from conftest import REPO
+from bitfit import plots, results
+
+GOLDEN = os.path.join(REPO, "tests", "golden")
+BITFIT = os.path.join(REPO, "scripts", "bitfit")
+
+
+def plot(tmp_path, kind, path, *extra):
+    prefix = str(tmp_path / kind)
+    r = subprocess.run([BITFIT, "plot", kind, path, "-o", prefix, *extra],
+                       capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.split() == [prefix + ".png", prefix + ".svg"]
+    assert os.path.getsize(prefix + ".png") > 1000
+    with open(prefix + ".svg") as f:
+        return f.read()
+
+
+@pytest.mark.parametrize("kind, parts, extra, texts", [
+    ("codons", ("annealfit6a", "reinject", "sa6fpnewdist.out"), ["--report", "2"],
+     ["second base", "first base . third base", "report 2", "G . G", "0.6105"]),
+    ("drift", ("driftscore", "seqscoresvdiverged.out"), [],
+     ["plomad74100corrected", "plomadinterrowdist", "plomadnormnegdist", "plomadnewdist",
+      "plomadnewdist2", "plomadnormrecipdist"]),
+    ("drift", ("driftscore2", "seqscoresvdiverged2.out"), [], ["skivet"]),
+    ("tune", ("annealtune", "eta_one", "findbestsaparams2.out"), [],
+     ["eta = 1", "initial temperature t", "step budget m", "best cost yb", "1024", "2048"]),
+])
+def test_figure_from_a_result_file(tmp_path, kind, parts, extra, texts):
+    svg = plot(tmp_path, kind, os.path.join(GOLDEN, *parts), *extra)
+    for t in texts:
+        assert t in svg, t
+
+
+def test_codon_heat_map_is_laid_out_like_the_report(tmp_path):
+    """Rows: first base blocks then third base; columns: second base."""
+    reports, _ = results.read_report(os.path.join(GOLDEN, "annealfit6a", "reinject",
+                                                  "sa6fpnewdist.out"))
+    svg = plot(tmp_path, "codons", os.path.join(GOLDEN, "annealfit6a", "reinject",
+                                                 "sa6fpnewdist.out"))
+    labels = [f"{f} . {t}" for f in "TCAG" for t in "TCAG"]
+    positions = [svg.index(f">{label}<") for label in labels]
+    assert positions == sorted(positions)
+    # The report's first row, T block and third base T: TTT TCT TAT TGT.
+    for codon in ("TTT", "TCT", "TAT", "TGT"):
+        assert f"{reports[0].codons[codon]:.4f}" in svg
+
+
+def test_cost_figure_from_runs_table(tmp_path):
+    runs = results.Table(["run", "program", "code", "matrix", "replicate", "cost_per_pair"], [
+        ["a", "annealfit6s", "standard", "m1", 1, 1.5],
+        ["b", "annealfit6s", "standard", "m1", 2, 1.7],
+        ["c", "annealfit6s", "vertmito", "m1", 1, 2.0],
+        ["d", "driftscore", "standard", "m1", 1, ""],
+        ["e", "annealfit6s", "vertmito", "m2", 1, "nan"],
+    ])
+    path = tmp_path / "runs.tsv"
+    with open(path, "w") as f:
+        results.write_tsv(runs, f)
+    r = subprocess.run([BITFIT, "plot", "cost", str(path), "-o", str(tmp_path / "s")],
+                       capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+    # One figure per program that has costs.
+    assert r.stdout.split() == [str(tmp_path / "s-annealfit6s-cost-per-pair.png"),
+                                str(tmp_path / "s-annealfit6s-cost-per-pair.svg")]
+    svg = (tmp_path / "s-annealfit6s-cost-per-pair.svg").read_text()
+    # Median 1.6 of the two replicates, their spread 0.2, and the single run 2.
+    for t in ("1.6", "0.2", "(n=2)", "(n=1)", "median over replicates", "vertmito", "m2"):
+        assert t in svg, t
+
+
+def test_plot_refuses_a_file_of_another_kind(tmp_path):
+    r = subprocess.run([BITFIT, "plot", "tune", os.path.join(GOLDEN, "driftscore",
+                                                            "seqscoresvdiverged.out"),
+                        "-o", str(tmp_path / "x")], capture_output=True, text=True)
+    assert r.returncode == 2 and r.stderr.count("\n") == 1

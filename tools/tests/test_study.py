@@ -1,0 +1,346 @@
+"""Study planning (replicates, keystroke texts, seeds), counted pairs, and the
+Snakemake workflow on a tiny study."""
+import csv
+import math
+import os
+import shutil
+import subprocess
+
+import pytest
+import yaml
+
+from conftest import REPO
+from bitfit import results, study
+
+# BITFIT_TEST_BIN: another directory of the programs for the workflow tests.
+BIN = os.environ.get("BITFIT_TEST_BIN") or os.path.join(REPO, "build", "bin")
+EXAMPLE_CODES = os.path.join(REPO, "tests", "data", "codes")
+
+
+def plan_of(text, tmp_path):
+    path = tmp_path / "study.yaml"
+    path.write_text(text)
+    return study.plan(study.load_yaml(str(path)))
+
+
+BASE = """
+codes: {standard: {ncbi: 1}, vertmito: {ncbi: 2}}
+matrices: {benner: {workdir: [--similarity, BENNER74]}}
+"""
+
+
+# --- planning ----------------------------------------------------------------
+
+@pytest.mark.parametrize("text, draws", [
+    ("abcdefgh", 98_910_900),     # characters 1, 7, 3, 4: 97 * 103 * 99 * 100
+    ("kelvo3ma", 148_633_272),    # codeanneal's fixed text
+    ("abcdef", 97 * 32 * 99 * 100),  # character 7 blank
+])
+def test_keyseed_draw_count(text, draws):
+    assert study.keyseed_draws(text) == draws
+
+
+def test_replicates_get_distinct_draw_counts_and_seeds(tmp_path):
+    runs = plan_of(BASE + """
+runs:
+  - {program: annealfit6s, replicates: 4, options: {t: 1, m: 10, eta: 0.5}}
+  - {program: driftscore, replicates: 3}
+  - {program: codeanneal, replicates: 2, codings: ["000110110001101100011011"]}
+""", tmp_path).values()
+    for program in ("annealfit6s", "codeanneal"):
+        for code in ("standard", "vertmito"):
+            reps = [r for r in runs if r.program == program and r.code == code]
+            assert len({r.draws for r in reps}) == len(reps)
+            assert all(len(r.keys) == 8 for r in reps)
+    drift = [r for r in runs if r.program == "driftscore" and r.code == "standard"]
+    assert sorted(r.seed for r in drift) == [1, 2, 3]
+    # One replicate number means one keystroke text under every code and matrix.
+    r1 = {r.keys for r in runs if r.program == "annealfit6s" and r.replicate == 1}
+    assert len(r1) == 1
+
+
+def test_many_replicates_keep_distinct_draw_counts():
+    texts = study.keystroke_texts(2000)
+    draws = [study.keyseed_draws(t) for t in texts]
+    assert len(set(draws)) == 2000
+    assert draws == sorted(draws)
+    assert all(c not in " ,/;'\"*" for t in texts for c in t)
+
+
+@pytest.mark.parametrize("runs_text, message", [
+    ("- {program: annealfit6s, replicates: 2, keys: [abcdefgh, abcdefgx]}", "same number of draws"),
+    ("- {program: annealfit6s, replicates: 2, keys: [abcdefgh]}", "2 replicates but 1"),
+    ("- {program: driftscore, replicates: 2, seeds: [4, 4]}", "distinct seeds"),
+    ("- {program: driftscore, seeds: [0]}", "1 to 2147483646"),
+    ("- {program: codescore, replicates: 2, codings: ['000110110001101100011011']}",
+     "replicates would all be the same run"),
+    ("- {program: codescore}", "needs 'codings'"),
+    ("- {program: annealfit6s, options: {keys: abcdefgh}}", "not one a run sets"),
+    ("- {program: annealfit7}", "one of the suite's programs"),
+    ("- {program: annealfit6s, codes: [nuclear]}", "no code named"),
+    ("- {program: annealfit6s}\n- {program: annealfit6s}", "give each a 'name'"),
+])
+def test_faulty_study_is_refused(tmp_path, runs_text, message):
+    with pytest.raises(study.StudyError, match=message):
+        plan_of(BASE + "runs:\n" + runs_text + "\n", tmp_path)
+
+
+def test_plan_command_lists_the_runs(tmp_path):
+    path = tmp_path / "s.yaml"
+    path.write_text(BASE + "runs:\n- {program: driftscore, replicates: 2, codes: [standard]}\n")
+    r = subprocess.run([os.path.join(REPO, "scripts", "bitfit"), "study", "plan", str(path)],
+                       capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+    rows = list(csv.DictReader(r.stdout.splitlines(), delimiter="\t"))
+    assert [(x["run"], x["seed"]) for x in rows] == [("driftscore--standard--benner--r1", "1"),
+                                                     ("driftscore--standard--benner--r2", "2")]
+
+
+def test_command_line_of_a_run_uses_options_only(tmp_path):
+    runs = plan_of(BASE + """
+runs:
+  - {program: annealfit6b, options: {ftol: 0.01, start: [1, 2, 3, 4, 5, 6], t: 1, m: 5, eta: 0.5}}
+  - {program: driftscore, seeds: [7]}
+""", tmp_path)
+    fit = runs["annealfit6b--standard--benner--r1"]
+    argv = study.command(fit, "/bin/annealfit6b", "/w")
+    assert argv == ["/bin/annealfit6b", "-C", "/w", "--go", "--keys=!!!!!!!!", "--code=ugc.dat",
+                    "--ftol=0.01", "--start=1,2,3,4,5,6", "--t=1", "--m=5", "--eta=0.5"]
+    drift = runs["driftscore--vertmito--benner--r1"]
+    assert study.command(drift, "d", "/w") == ["d", "-C", "/w", "--seed=7", "--code=ugc.dat"]
+
+
+# --- counted pairs -----------------------------------------------------------
+
+@pytest.mark.parametrize("code, pair_set, pairs", [
+    ("ugc.dat", "sense", 61 * 61),
+    ("ncbi02.dat", "sense", 60 * 60),
+    ("ncbi06.dat", "sense", 63 * 63),
+    ("ugc.dat", "neighbour", 576),
+    ("ugc.dat", "neighbour-sense", 526),
+    ("ugc.dat", None, None),
+])
+def test_counted_pairs(code, pair_set, pairs):
+    path = os.path.join(EXAMPLE_CODES, code)
+    assert study.counted_pairs(pair_set, study.read_code_table(path)) == pairs
+
+
+def test_pattern_pairs_count_positions_whose_codes_differ():
+    names = study.read_code_table(os.path.join(REPO, "examples", "workdir", "ugc.dat"))
+    # annealfit6a's coding: A and G share the code 11 at the second position, so of the
+    # 16 ordered base pairs there, 6 flip no bit (4 identical, A-G, G-A) and 10 do; at
+    # positions 1 and 3, 4 and 12. Exactly one position with flipped bits:
+    expected = 12 * 6 * 4 + 4 * 10 * 4 + 4 * 6 * 12
+    assert expected == 736
+    assert study.counted_pairs("pattern", names) == expected
+
+
+# --- the workflow on a tiny study ---------------------------------------------
+
+def programs_with_options():
+    exe = os.path.join(BIN, "annealfit6s")
+    if not os.access(exe, os.X_OK):
+        return "the programs are not built (scripts/build.sh)"
+    r = subprocess.run([exe, "--version"], capture_output=True, text=True,
+                       stdin=subprocess.DEVNULL, timeout=10)
+    if "genetic code bit-fit suite" not in r.stdout:
+        return "the programs take no command-line options in this build (branch i11-cli)"
+    for p in ("driftscore", "codescore", "matprep"):
+        if not os.access(os.path.join(BIN, p), os.X_OK):
+            return f"{p} is not built"
+    if shutil.which("snakemake") is None:
+        return "snakemake is not installed"
+    return None
+
+
+TINY = """
+codes:
+  standard: {ncbi: 1}
+  vertmito: {ncbi: 2}
+matrices:
+  benner: {workdir: [--similarity, BENNER74]}
+  unknown: {workdir: [--similarity, NO-SUCH-MATRIX]}
+runs:
+  - program: annealfit6s
+    matrices: [benner]
+    options: {ftol: 0.01, start: [1, 1, 1, 1, 1, 1], t: 1, m: 40, eta: 0.5}
+    replicates: 2
+  - program: driftscore
+    codes: [standard]
+    matrices: [benner]
+    replicates: 2
+  - program: codescore
+    codes: [standard]
+    matrices: [benner]
+    codings: ["000110110001101100011011", "000110110001101111100100", "010010111110000110110001"]
+  - name: nodata
+    program: driftscore
+    codes: [standard]
+    matrices: [unknown]
+  - name: broken
+    program: annealfit6s
+    codes: [standard]
+    matrices: [benner]
+    options: {ftol: 0.01, start: [1, 1, 1, 1, 1, 1], t: 1, m: not-a-number, eta: 0.5}
+"""
+
+
+@pytest.fixture(scope="module")
+def tiny_study(tmp_path_factory):
+    why = programs_with_options()
+    if why:
+        pytest.skip(why)
+    base = tmp_path_factory.mktemp("study")
+    (base / "study.yaml").write_text(TINY)
+    r = subprocess.run(["snakemake", "-s", os.path.join(REPO, "workflow", "Snakefile"),
+                        "--cores", "2", "--keep-going", "--config",
+                        "study=study.yaml", "out=out", f"bin={BIN}"],
+                       cwd=base, capture_output=True, text=True, timeout=600)
+    runs = results.read_tsv(str(base / "out" / "runs.tsv"))
+    return base, r, {row["run"]: row for row in runs.dicts()}
+
+
+def test_runs_table_has_one_row_per_run(tiny_study):
+    base, _, rows = tiny_study
+    planned = study.plan(study.load_yaml(str(base / "study.yaml")))
+    assert sorted(rows) == sorted(planned)
+    ok = [r for r in rows.values() if r["status"] == 0]
+    assert len(ok) == len(rows) - 2
+    for r in ok:
+        assert r["suite_version"] and r["wall_s"] > 0 and r["cpu_s"] >= 0
+    fit = rows["annealfit6s--vertmito--benner--r1"]
+    assert fit["counted_pairs"] == 3600
+    assert fit["cost_per_pair"] == pytest.approx(fit["best_cost"] / 3600)
+    assert len(str(fit["best_weights"]).split(",")) == 6
+    assert rows["annealfit6s--standard--benner--r1"]["counted_pairs"] == 3721
+    assert {r["draws"] for k, r in rows.items() if k.startswith("annealfit6s--standard")} == \
+        {study.keyseed_draws("!!!!!!!!"), study.keyseed_draws("!!!#!!!!")}
+
+
+def test_failed_run_is_reported_and_the_others_complete(tiny_study):
+    base, r, rows = tiny_study
+    assert r.returncode != 0
+    bad = rows["broken--standard--benner--r1"]
+    assert bad["status"] == 2 and "--m" in bad["error"]
+    line = [l for l in r.stderr.splitlines() if l.startswith("run broken--standard--benner--r1 failed")]
+    assert line, r.stderr[-3000:]
+    assert "program annealfit6s" in line[0] and str(base / "out" / "runs") in line[0]
+    assert "error stream: " in line[0] and "--m" in line[0]
+
+
+def test_working_directory_that_cannot_be_made_fails_its_runs_only(tiny_study):
+    base, r, rows = tiny_study
+    bad = rows["nodata--standard--unknown--r1"]
+    assert bad["status"] == -1 and "was not made" in bad["error"]
+    assert "NO-SUCH-MATRIX" in bad["error"]
+    assert any(l.startswith("run nodata--standard--unknown--r1 failed") for l in r.stderr.splitlines())
+
+
+def test_costs_are_those_of_the_program_run_by_hand(tiny_study):
+    """The same fit typed at the dialogue, in a copy of the study's working directory."""
+    base, _, rows = tiny_study
+    row = rows["annealfit6s--vertmito--benner--r2"]
+    hand = base / "hand"
+    shutil.copytree(base / "out" / "workdirs" / "vertmito--benner", hand)
+    answers = "!!!#!!!!\nugc.dat\n0.01\n1\n1\n1\n1\n1\n1\n1\n40\n0.5\n"
+    r = subprocess.run([os.path.join(REPO, "build", "bin", "annealfit6s")], input=answers, cwd=hand,
+                       capture_output=True, text=True, timeout=120)
+    assert r.returncode == 0, r.stderr
+    [s] = results.parse_simplices(r.stdout.split("\n"))
+    assert row["best_cost"] == s.costs[s.best]
+    assert row["best_weights"] == ",".join(results.format_value(w) for w in s.weights[s.best])
+    assert row["keys"] == "!!!#!!!!"
+
+
+def test_driftscore_seeds_give_different_scores(tiny_study):
+    base, _, rows = tiny_study
+    t = results.read_tsv(str(base / "out" / "tables" / "driftscore-drift.tsv"))
+    by_run = {}
+    for r in t.dicts():
+        by_run.setdefault(r["run"], []).append(r["score"])
+    assert sorted(by_run) == ["driftscore--standard--benner--r1", "driftscore--standard--benner--r2"]
+    a, b = by_run.values()
+    assert len(a) == len(b) == 6 * 190 and a != b
+    assert sorted(rows[k]["seed"] for k in by_run) == [1, 2]
+
+
+def test_codescore_table_carries_full_codings(tiny_study):
+    base, _, rows = tiny_study
+    t = results.read_tsv(str(base / "out" / "tables" / "codescore-codescore.tsv")).dicts()
+    assert [r["coding"] for r in t] == ["000110110001101100011011", "000110110001101111100100",
+                                        "010010111110000110110001"]
+    assert t[0]["label"] == t[1]["label"]
+    best = rows["codescore--standard--benner--r1"]
+    assert best["best_cost"] == min(r["cost"] for r in t)
+
+
+@pytest.mark.parametrize("name, texts", [
+    ("annealfit6s-cost-per-pair", ["median over replicates", "spread (max - min)", "standard",
+                                   "vertmito", "cost per counted pair"]),
+    ("annealfit6s-codons", ["second base", "first base . third base", "best vertex"]),
+    ("driftscore-scores", ["plomad74100corrected", "plomadnormrecipdist", "seed"]),
+    ("codescore-cost-per-pair", ["median over replicates"]),
+])
+def test_figures_are_written_with_their_panels(tiny_study, name, texts):
+    base, _, _ = tiny_study
+    fig = base / "out" / "figures"
+    assert (fig / f"{name}.png").stat().st_size > 1000
+    svg = (fig / f"{name}.svg").read_text()
+    for t in texts:
+        assert t in svg, t
+
+
+def test_plain_files_laid_over_the_base_directory(tmp_path):
+    """A code file and a matrix file in the suite's formats, without the data tool;
+    matprep makes plomadnewdist2.dat when the base has none."""
+    matprep = os.path.join(REPO, "build", "bin", "matprep")
+    if not os.access(matprep, os.X_OK):
+        pytest.skip("matprep is not built (scripts/build.sh)")
+    base = tmp_path / "base"
+    shutil.copytree(os.path.join(REPO, "examples", "workdir"), base)
+    code = tmp_path / "mito.dat"
+    shutil.copy(os.path.join(EXAMPLE_CODES, "ncbi02.dat"), code)
+    (tmp_path / "s.yaml").write_text(f"""
+base: base
+codes: {{mito: {{file: mito.dat}}}}
+matrices: {{interrow: {{files: {{plomadnewdist.dat: base/plomadinterrowdist.dat}}}}}}
+runs: [{{program: codescore, codings: ["000110110001101100011011"]}}]
+""")
+    s = study.load_yaml(str(tmp_path / "s.yaml"))
+    dest = tmp_path / "made"
+    study.make_workdir(s, "mito", "interrow", str(dest))
+    assert (dest / "ugc.dat").read_bytes() == code.read_bytes()
+    assert (dest / "plomadnewdist.dat").read_bytes() == (base / "plomadinterrowdist.dat").read_bytes()
+    assert (dest / "plomadnewdist2.dat").stat().st_size > 0
+    names = study.read_code_table(str(dest / "ugc.dat"))
+    assert sum(1 for v in names.values() if v != "ter") == 60
+
+
+# --- reading a finished run ----------------------------------------------------
+
+GOLDEN = os.path.join(REPO, "tests", "golden")
+
+
+def test_tuner_run_reads_its_best_grid_point(tmp_path):
+    shutil.copy(os.path.join(GOLDEN, "annealtune", "eta_one", "findbestsaparams2.out"), tmp_path)
+    run = study.Run("t", "annealtune", "annealtune", "c", "m", 1, keys="!!!!!!!!")
+    best, tables = study.read_run(run, str(tmp_path),
+                                  os.path.join(GOLDEN, "annealtune", "eta_one", "console.txt"))
+    assert best["cost"] == 49135.1406
+    assert best["weights"][0] == 3.92051 and math.isnan(best["weights"][1])
+    assert len(tables["tune"].rows) == 4
+
+
+def test_list_annealer_run_joins_its_records_and_keeps_every_simplex(tmp_path):
+    shutil.copy(os.path.join(GOLDEN, "codeanneal", "two_entries.allbcscores.out"),
+                tmp_path / "allbcscores.out")
+    codings = ["000110110001101100011011", "010010111110000110110001"]
+    results.write_bitcode_list(tmp_path / "bclist4.dat", [codings[0], None, codings[1]], 40000)
+    run = study.Run("a", "codeanneal", "codeanneal", "c", "m", 1, keys="!!!!!!!!",
+                    codings=codings)
+    best, tables = study.read_run(run, str(tmp_path),
+                                  os.path.join(GOLDEN, "codeanneal", "two_entries.out"))
+    assert best["cost"] == 1173.2
+    rows = tables["codeanneal"].dicts()
+    assert [(r["entry"], r["coding"]) for r in rows] == [(1, codings[0]), (3, codings[1])]
+    assert len(tables["simplex"].rows) == 14
