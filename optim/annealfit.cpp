@@ -13,6 +13,7 @@
 #include "core/matrix.h"
 #include "core/record.h"
 #include "optim/amebsa.h"
+#include "optim/finite.h"
 #include "optim/random.h"
 #include "optim/schedule.h"
 
@@ -166,6 +167,7 @@ void annealfit(const AnnealFit& program) {
 
   write_final_output(s, funk, true);
   write_reports(s, funk);
+  require_finite("", s);
 }
 
 void annealtune(const TuneGrid& grid) {
@@ -242,6 +244,8 @@ void annealtune(const TuneGrid& grid) {
 
         write_final_output(s, funk, false);
         write_reports(s, funk);
+        require_finite("the best point", std::span<const float>(pb.data(), ndim), yb);
+        require_finite("", s);
       }
     }
   }
