@@ -525,7 +525,7 @@ class ListReader {
       if (digits || !chars) {
         long r = 0;
         for (char p : prefix) {
-          if (r < 1000000000L) r = r * 10 + (p - '0');
+          if (digits && r < 1000000000L) r = r * 10 + (p - '0');
         }
         if (!digits || r <= 0 || r > 2147483647L) in_.fail("bad repetition count", "incomprehensible list input");
         repeat_left_ = static_cast<int>(r);
