@@ -20,6 +20,7 @@ cmake --build build-fuzz
 root=$(pwd)
 mkdir -p build-fuzz/artifacts
 status=0
+failures=()
 for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t"
   echo "== fuzz_$t for ${seconds} s"
@@ -30,8 +31,11 @@ for t in "${targets[@]}"; do
     echo "fuzz_$t FAILED (log: build-fuzz/fuzz_$t.log):"
     grep -E "ERROR|SUMMARY|runtime error|Test unit written" "build-fuzz/fuzz_$t.log" | head -n 20 || true
     status=1
+    failures+=("$t")
   else
     grep -E "DONE" "build-fuzz/fuzz_$t.log" || true
   fi
 done
+failed=${#failures[@]}
+echo "fuzz: $(( ${#targets[@]} - failed )) passed, $failed failed"
 exit $status

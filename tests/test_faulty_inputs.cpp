@@ -127,6 +127,7 @@ struct FaultCase {
   std::string err;
   std::set<std::string> changed;  // files the run may write or create; every other file is left as it was
   std::function<void(const fs::path&, const RunResult&)> check = nullptr;  // what else the case shows
+  bool pty = false;  // answers typed at a terminal (the probes pause)
 };
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
@@ -223,6 +224,15 @@ const std::vector<FaultCase> kCases = {
        EXPECT_NE(r.out.find("******final output********"), std::string::npos);
        EXPECT_EQ(count_of(read_file(d / "sa6fpnewdist.out"), "           T          C          A          G\n"), 7u);
      }},
+    // The probes: the typed weights' cost, and the paused search (18
+    // evaluations: every one reverses, nine cycles, then the mean test).
+    {"WeighProbe2CostOverflows", "weighprobe2",
+     [](const fs::path& d) { flat_matrix(d / "plomadnewdist2.dat", "1e38"); }, weights(6) + "go\n", 3,
+     testsupport::kPauseGo + "the typed weights: the cost is Infinity, not a finite number\n", {}, nullptr, true},
+    {"WeighProbeCostOverflows", "weighprobe",
+     [](const fs::path& d) { flat_matrix(d / "plomadnewdist2.dat", "1e38"); },
+     weights(6) + testsupport::repeat("go\n", 18), 3,
+     testsupport::repeat(testsupport::kPauseGo, 18) + kSearchOverflow, {}, nullptr, true},
     // A negative eta raises the temperature until it is no longer finite.
     {"AnnealFitTemperatureRunsAway", "annealfit6c", nullptr, fit_answers("3e38", "5", "-1"), 3,
      "the annealing temperature: it is Infinity, not a finite number\n", {"sa6fpnewdist.out"},
@@ -314,6 +324,7 @@ TEST_P(FaultyInputs, EndsAsDescribedAndLeavesEveryOtherFileAlone) {
   RunOptions o;
   o.stdin_text = c.answers;
   o.timeout_seconds = 120;
+  o.pty = c.pty;
   const RunResult r = testsupport::run_program(c.program, dir, o);
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, c.status);
