@@ -16,9 +16,10 @@ inline constexpr int element_index(int x, int y) { return (y - 1) * 20 + (x - 1)
 // returns how many elements received a value.
 int read_matrix(DistanceMatrix& m, std::string_view filename, int unit);
 
-// read_matrix for a matrix whose elements hold no value before it is read. A file that ends early fails with the record
-// diagnostic; one that defines fewer than 400 values through '/' or nulls is
-// rejected with the suite's own message naming the file and the count.
+// read_matrix for a matrix whose elements hold no value before it is read.
+// A file that ends early fails with the record diagnostic; one that defines
+// fewer than 400 values through '/' or nulls is rejected with the suite's own
+// message naming the file and the count.
 void load_matrix(DistanceMatrix& m, std::string_view filename, int unit);
 
 // Largest element, or 0.0 when no element is positive.

@@ -7,12 +7,13 @@
 //
 // One pass of the inner loop, in this order: evaluate (diff); reversal test
 // against lastdiff (a cost that is not finite always reverses: it is never an
-// improvement, and without it the step would never turn); store diff in history slot iter; step the moved weight;
-// lastdiff <- diff; a diff below bestdiff records the weights AFTER the step
-// as bestweights and sets iter back to 1. After each cycle iter rises by one;
-// when it reaches 10 it returns to 1 and the mean of the ten slots (slot 10 is
-// never written, so it keeps what the memory held) is tested against the
-// previous mean, which starts at 10.0: a mean that is not lower ends the search.
+// improvement, and without it the step would never turn); store diff in
+// history slot iter; step the moved weight; lastdiff <- diff; a diff below
+// bestdiff records the weights AFTER the step as bestweights and sets iter
+// back to 1. After each cycle iter rises by one; when it reaches 10 it
+// returns to 1 and the mean of the ten slots (slot 10 is never written, so it
+// keeps what the memory held) is tested against the previous mean, which
+// starts at 10.0: a mean that is not lower ends the search.
 #pragma once
 
 #include <array>

@@ -34,10 +34,6 @@ void require_finite(std::string_view subject, std::span<const float> weights, fl
   if (!std::isfinite(cost)) end_not_finite(subject, "the cost is " + value_text(cost) + kNotFinite);
 }
 
-}  // namespace opt
-
-namespace opt {
-
 void require_finite(std::string_view prefix, const Simplex& s) {
   for (int i = 0; i < s.mp(); ++i)
     require_finite(std::string(prefix) + "vertex " + std::to_string(i + 1) + " of the final simplex", s.vertex(i),

@@ -19,9 +19,8 @@ inline constexpr int kNotFiniteStatus = 3;
 // free-form text.
 std::string value_text(float v);
 
-// Writes "<subject>: <detail>" as one line on the error
-// stream and ends the run with status 3; files are closed and cut as at the
-// end of a run.
+// Writes "<subject>: <detail>" as one line on the error stream and ends the
+// run with status 3; files are closed and cut as at the end of a run.
 [[noreturn]] void end_not_finite(std::string_view subject, std::string_view detail);
 
 // Ends the run (as above) when a weight or the cost of a reported result is

@@ -218,11 +218,17 @@ const std::vector<FaultCase> kCases = {
     // The fit ends, writes its final output and its reports, then says that
     // its costs are not finite.
     {"AnnealFitCostOverflows", "annealfit6a",
-     [](const fs::path& d) { flat_matrix(d / "plomadnewdist2.dat", "1e38"); }, fit_answers("1", "5", "1"), 3,
+     [](const fs::path& d) {
+       flat_matrix(d / "plomadnewdist2.dat", "1e38");
+       write_file(d / "sa6fpnewdist.out", std::string(300000, 'x') + "\n");  // longer than the run's records
+     },
+     fit_answers("1", "5", "1"), 3,
      "vertex 1 of the final simplex: the cost is Infinity, not a finite number\n", {"sa6fpnewdist.out"},
      [](const fs::path& d, const RunResult& r) {
        EXPECT_NE(r.out.find("******final output********"), std::string::npos);
-       EXPECT_EQ(count_of(read_file(d / "sa6fpnewdist.out"), "           T          C          A          G\n"), 7u);
+       const std::string result = read_file(d / "sa6fpnewdist.out");
+       EXPECT_EQ(count_of(result, "           T          C          A          G\n"), 7u);
+       EXPECT_EQ(result.find('x'), std::string::npos);  // cut at the last report
      }},
     // The probes: the typed weights' cost, and the paused search (18
     // evaluations: every one reverses, nine cycles, then the mean test).
