@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/record.h"
-
 namespace {
 
 // Thrown in place of the process's end while a guarded body runs.
@@ -44,7 +42,7 @@ void start() {
   const int null = ::open("/dev/null", O_WRONLY);
   if (null < 0 || ::dup2(null, 1) < 0) std::abort();
   ::close(null);
-  rec::init();
+  // No rec::init(): the fuzzer keeps its own interrupt handling.
 }
 
 void put_file(const char* name, const std::uint8_t* data, std::size_t size) {

@@ -11,7 +11,7 @@
 namespace fuzz {
 
 // Once per process: a fresh temporary working directory, console output to
-// /dev/null (the readers' prompts), the record layer set up.
+// /dev/null (the readers' prompts).
 void start();
 
 // Replaces the file `name` of the working directory with the bytes.
