@@ -175,6 +175,10 @@ const std::vector<FaultCase> kCases = {
     {"CodeannealLabelIsTheParent", "codeanneal",
      [](const fs::path& d) { codeanneal_list(d, {quoted_entry("..")}); }, "", 2,
      label_refusal("bclist4.dat", 1, "..", "which names a directory"), {}},
+    // The system would cut the name at the NUL and open "abc".
+    {"CodeannealLabelHoldsANul", "codeanneal",
+     [](const fs::path& d) { codeanneal_list(d, {quoted_entry(std::string("abc\0", 4))}); }, "", 2,
+     label_refusal("bclist4.dat", 1, std::string("abc\0", 4), "which holds a NUL character"), {}},
     {"CodescoreLabelNamesASubdirectoryFile", "codescore",
      [](const fs::path& d) {
        fs::create_directory(d / "sub");
