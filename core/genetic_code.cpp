@@ -149,10 +149,14 @@ void convmat2num(const CodonTable& textmat, AminoNumbers& nummat) {
     if (const auto n = amino_number(textmat[c])) nummat[c] = *n;
 }
 
-void read_genetic_code(CodonTable& ugcmat, AminoNumbers& ugcnummat, std::string& gcfilename,
-                       GcName mode) {
-  open_table(gcfilename, mode);
-  const ScanFault fault = scan_table(ugcmat);
+namespace {
+
+// The suite's own rejection of a table that the scan found faulty or that
+// names a codon with none of the 21 names; otherwise the numbering. The
+// table is still open on unit 11 (a codon before the first block marker
+// reads it again).
+void check_and_number(const CodonTable& ugcmat, AminoNumbers& ugcnummat, const std::string& gcfilename,
+                      const ScanFault& fault) {
   const std::string table = "genetic code table \"" + trimmed(gcfilename) + "\": ";
   const std::string where = table + "codon ";
   switch (fault.kind) {
@@ -172,6 +176,23 @@ void read_genetic_code(CodonTable& ugcmat, AminoNumbers& ugcnummat, std::string&
                       "\", which is no amino-acid name");
       }
   convmat2num(ugcmat, ugcnummat);
+}
+
+}  // namespace
+
+void read_genetic_code(CodonTable& ugcmat, AminoNumbers& ugcnummat, std::string& gcfilename,
+                       GcName mode) {
+  open_table(gcfilename, mode);
+  const ScanFault fault = scan_table(ugcmat);
+  check_and_number(ugcmat, ugcnummat, gcfilename, fault);
+}
+
+void read_named_genetic_code(CodonTable& ugcmat, AminoNumbers& ugcnummat, std::string_view filename) {
+  const std::string gcfilename(filename);
+  rec::open(kTableUnit, gcfilename);
+  const ScanFault fault = scan_table(ugcmat);
+  check_and_number(ugcmat, ugcnummat, gcfilename, fault);
+  rec::close(kTableUnit);
 }
 
 }  // namespace gc

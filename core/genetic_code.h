@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace gc {
 
@@ -40,5 +41,9 @@ void convmat2num(const CodonTable& textmat, AminoNumbers& nummat);
 // is none of the 21, or a codon line before the first block marker.
 void read_genetic_code(CodonTable& ugcmat, AminoNumbers& ugcnummat, std::string& gcfilename,
                        GcName mode);
+
+// The same reading, checks and numbering for a table named by the caller: no
+// prompt, nothing read from the console; unit 11 is closed afterwards.
+void read_named_genetic_code(CodonTable& ugcmat, AminoNumbers& ugcnummat, std::string_view filename);
 
 }  // namespace gc

@@ -11,6 +11,8 @@
 // status 2. Programs never see an error code.
 #pragma once
 
+#include <signal.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -153,16 +155,24 @@ void open(int unit, std::string_view name);
 // Open positioned after the file's last character, so that records written
 // then follow what the file holds (reports added to a file a report closed).
 void open_append(int unit, std::string_view name);
+// Open a file that the run writes: as open(), but an existing file that
+// cannot be written is reported at once (the fatal record diagnostic,
+// operation "open"), before any work is done.
+void open_result(int unit, std::string_view name);
 void rewind(int unit);  // cuts first when the last operation was a write
 void close(int unit);   // cuts at the current position when the last operation was a write
 
 // ------------------------------------------------------------ the program --
-// Installs the interrupt (SIGINT: "Interrupt") and termination (SIGTERM:
-// "Killed") handlers: every file is closed and cut, status 1. Call first in main.
+// Call first in main. Opens /dev/null on any closed standard descriptor 0, 1
+// or 2. Interrupt (SIGINT: "Interrupt"), termination (SIGTERM: "Killed"),
+// hang-up (SIGHUP: "Hangup") and quit (SIGQUIT: "Quit") close and cut every
+// file and end the run with status 1. A broken console pipe and an exceeded
+// file-size limit are write failures (the fatal record diagnostic).
 void init();
 // Holds the program until the researcher types go (messages on the error
 // stream; the answer comes from the terminal, or the console device when
-// console input is redirected).
+// console input is redirected). The answer is one line: "go" resumes, any
+// other line or the end of the input stops the run (status 0).
 void pause();
 // Ends the run normally: every open file closed and cut, status 0, no message.
 [[noreturn]] void stop();
@@ -170,5 +180,20 @@ void pause();
 // on the error stream, closes every file as at the end of a run and exits
 // with status 2.
 [[noreturn]] void reject(std::string_view message);
+
+// Holds the signals that end a run (interrupt, termination, hang-up, quit)
+// while it lives: one that comes meanwhile takes effect when it ends. A
+// program holds them while it writes records that only make sense together,
+// so that a run ends between two such groups.
+class HoldSignals {
+ public:
+  HoldSignals();
+  ~HoldSignals();
+  HoldSignals(const HoldSignals&) = delete;
+  HoldSignals& operator=(const HoldSignals&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 }  // namespace rec

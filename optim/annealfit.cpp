@@ -125,13 +125,13 @@ void annealfit(const AnnealFit& program) {
   assert(program.coding.width * 3 == ndim);
 
   FitData d;
-  rec::open(kResultUnit, program.result_file);
+  rec::open_result(kResultUnit, program.result_file);
   mat::load_matrix(d.scoremat, program.matrix_file, kMatrixUnit);
   if (program.matrix_shift != 0.0f) {
     for (float& x : d.scoremat) x += program.matrix_shift;
   }
   if (program.maxscore) d.maxscore = mat::matrix_max(d.scoremat);
-  rec::open(kAllScoresUnit, program.allscores_file);
+  rec::open_result(kAllScoresUnit, program.allscores_file);
 
   rng::Generator gen(rng::Generator::Kind::Ran1);
   rng::Ambsa ambsa;
@@ -176,10 +176,10 @@ void annealtune(const TuneGrid& grid) {
   constexpr std::string_view kParamsFormat = "(F8.6,A1,F8.1,A1,F8.1,A1,F8.6,A1,6(F8.5,A1),F12.4)";
 
   FitData d;
-  rec::open(kResultUnit, "sasearch6fs.out");
+  rec::open_result(kResultUnit, "sasearch6fs.out");
   mat::load_matrix(d.scoremat, "plomadnewdist.dat", kMatrixUnit);
-  rec::open(kAllScoresUnit, "sasearchallscores6fs2.out");
-  rec::open(kParamsUnit, "findbestsaparams2.out");
+  rec::open_result(kAllScoresUnit, "sasearchallscores6fs2.out");
+  rec::open_result(kParamsUnit, "findbestsaparams2.out");
 
   rng::Generator gen(rng::Generator::Kind::Ran2);
   rng::Ambsa ambsa;

@@ -96,7 +96,7 @@ void codeanneal(const BatchAnneal& program) {
   mat::load_matrix(scoremat, program.matrix_file, 13);
   const float maxscore = mat::matrix_max(scoremat);
   rec::open(14, program.allscores_file);
-  rec::open(15, program.result_file);
+  rec::open_result(15, program.result_file);
 
   bcl::EntryTables tables;
   Simplex s;

@@ -48,26 +48,27 @@ int sense_count(const gc::CodonTable& ugcmat) {
 }
 
 SenseList sense_list(const gc::CodonTable& ugcmat, const gc::AminoNumbers& ugcnummat) {
-  assert(sense_count(ugcmat) == kPlaces);
-  SenseList list{};
-  int p = 0;
+  SenseList list;
+  list.reserve(64);
   for_each_codon_in_list_order([&](int c) {
-    if (!is_stop(ugcmat[c])) list[p++] = ugcnummat[c];
+    if (!is_stop(ugcmat[c])) list.push_back(ugcnummat[c]);
   });
   return list;
 }
 
-std::int32_t place(float r) {
-  return static_cast<std::int32_t>(static_cast<double>(kPlaces) * static_cast<double>(r)) + 1;
+std::int32_t place(float r, int n) {
+  assert(n >= 1 && n <= 64);
+  return static_cast<std::int32_t>(static_cast<double>(n) * static_cast<double>(r)) + 1;
 }
 
 void diverge(Copies& numsequence, rng::Ran1& ran1, std::int32_t& idum) {
   for (std::int32_t n = 1; n <= kCopies; ++n) {
     SenseList& copy = numsequence[n - 1];
+    const int places = static_cast<int>(copy.size());
     for (std::int32_t i = n; i <= kSwapsEnd; ++i) {
       rec::write(rec::kOutUnit, "n", n);
-      const std::int32_t p1 = place(ran1(idum));
-      const std::int32_t p2 = place(ran1(idum));
+      const std::int32_t p1 = place(ran1(idum), places);
+      const std::int32_t p2 = place(ran1(idum), places);
       rec::write(rec::kOutUnit, "i", i);
       rec::write(rec::kOutUnit, "pos", p1, p2);
       std::swap(copy[p1 - 1], copy[p2 - 1]);
@@ -84,8 +85,9 @@ void skivet(mat::DistanceMatrix& m) {
 }
 
 float pair_score(const SenseList& a, const SenseList& c, const mat::DistanceMatrix& scoremat) {
+  assert(a.size() == c.size());
   float score = 0.0f;
-  for (int p = 0; p < kPlaces; ++p) score += scoremat[mat::element_index(a[p], c[p])];
+  for (std::size_t p = 0; p < a.size(); ++p) score += scoremat[mat::element_index(a[p], c[p])];
   return score;
 }
 
@@ -104,12 +106,9 @@ void run(const Preset& preset) {
   std::string gcfilename;
   gc::read_genetic_code(ugcmat, ugcnummat, gcfilename, gc::GcName::Ask);
 
-  // Every copy has exactly 61 places: a code with more sense codons does not
-  // fit and one with fewer would leave places without an amino acid.
-  const int found = sense_count(ugcmat);
-  if (found != kPlaces)
-    rec::reject("genetic code table \"" + trimmed(gcfilename) + "\": " + std::to_string(found) +
-                " sense codons, but the diverged copies need exactly 61");
+  // A copy has one place per sense codon; a code of stops alone has nothing to diverge.
+  if (sense_count(ugcmat) == 0)
+    rec::reject("genetic code table \"" + trimmed(gcfilename) + "\": no sense codons to diverge");
 
   std::int32_t idum = kSeed;
   rng::Ran1 ran1;
@@ -120,7 +119,7 @@ void run(const Preset& preset) {
   diverge(numsequence, ran1, idum);
   rec::write(rec::kOutUnit, "3");
 
-  rec::open(kResultUnit, preset.result_file);
+  rec::open_result(kResultUnit, preset.result_file);
   bool first = true;
   for (const MatrixBlock& block : blocks(preset)) {
     // Blocks 2 to 6 are read into a matrix set to zero first, so a '/' or a

@@ -1,6 +1,7 @@
-// Divergence scorers: twenty copies of the genetic code's 61 sense codons,
-// each scrambled by its own number of random swaps, and every pair of copies
-// scored under six distance matrices, one block of 190 records per matrix.
+// Divergence scorers: twenty copies of the genetic code's n sense codons
+// (61 for the standard code), each scrambled by its own number of random
+// swaps, and every pair of copies scored under six distance matrices, one
+// block of 190 records per matrix.
 //
 // The two programs differ only in their result file and in how the fourth
 // matrix is made; each is one Preset row.
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/genetic_code.h"
 #include "core/matrix.h"
@@ -17,15 +19,15 @@
 namespace drift {
 
 inline constexpr int kCopies = 20;
-inline constexpr int kPlaces = 61;  // sense codons of the code; every score sums this many terms
 inline constexpr int kSwapsEnd = 55;  // copy n gets the swaps i = n .. 55
 inline constexpr std::int32_t kSeed = -5;
 inline constexpr int kResultUnit = 15;
 inline constexpr int kMatrixUnit = 13;
 
 // Amino-acid numbers of the sense codons, in codon order TTT, TTC, TTA, ...
-// (first base outermost), stops skipped.
-using SenseList = std::array<std::int32_t, kPlaces>;
+// (first base outermost), stops skipped: one list place per sense codon, so
+// every score sums as many terms as the code has sense codons.
+using SenseList = std::vector<std::int32_t>;
 using Copies = std::array<SenseList, kCopies>;
 
 // One scored matrix: the file it comes from and the label written before its
@@ -56,18 +58,18 @@ std::array<MatrixBlock, 6> blocks(const Preset& preset);
 // Number of codons whose name is not "ter".
 int sense_count(const gc::CodonTable& ugcmat);
 
-// The sense codons' amino-acid numbers in codon order. Expects exactly
-// kPlaces sense codons.
+// The sense codons' amino-acid numbers in codon order.
 SenseList sense_list(const gc::CodonTable& ugcmat, const gc::AminoNumbers& ugcnummat);
 
-// List place 1..61 for a deviate r in (0, 1): trunc(61 r) + 1. The product is
-// taken exactly (in double): in single precision it can round up to the next
-// whole number and shift the place.
-std::int32_t place(float r);
+// List place 1..n for a deviate r in (0, 1) on a list of n places (1..64):
+// trunc(n r) + 1. The product is taken exactly (in double): in single
+// precision it can round up to the next whole number and shift the place.
+std::int32_t place(float r, int n);
 
 // Scrambles copy n (1..20) by the swaps i = n .. 55, each of two draws from
 // ran1, writing the progress records " n", " i", " pos" of every swap on the
 // console. The copies use one stream, each where the previous one left it.
+// Places are drawn over the length of the copies (all of one length).
 void diverge(Copies& numsequence, rng::Ran1& ran1, std::int32_t& idum);
 
 // Similarity to distance in place: off the diagonal, element s becomes
@@ -76,15 +78,15 @@ void diverge(Copies& numsequence, rng::Ran1& ran1, std::int32_t& idum);
 void skivet(mat::DistanceMatrix& m);
 
 // Sum over the places of element (x, y), x from copy a and y from copy c,
-// rounded to single after each addition, in place order.
+// rounded to single after each addition, in place order (lists of one length).
 float pair_score(const SenseList& a, const SenseList& c, const mat::DistanceMatrix& scoremat);
 
 // The label record and the 190 records "(I2,A1,I2,A1,F12.4)" of one matrix, on `unit`.
 void score_block(int unit, std::string_view label, const Copies& numsequence,
                  const mat::DistanceMatrix& scoremat);
 
-// The whole run after rec::init(): reads the code (rejecting one with other
-// than 61 sense codons before any result file is touched), builds and
+// The whole run after rec::init(): reads the code (rejecting one without
+// sense codons before any result file is touched), builds and
 // scrambles the copies from seed -5, opens the result file and scores the
 // six blocks. Files are closed by rec::stop().
 void run(const Preset& preset);

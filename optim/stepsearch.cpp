@@ -1,7 +1,5 @@
 #include "optim/stepsearch.h"
 
-#include <signal.h>
-
 #include <array>
 #include <cassert>
 #include <functional>
@@ -56,30 +54,10 @@ namespace {
 
 constexpr int kResultUnit = 12;
 
-// Holds interrupt and termination requests while it lives, so that the
-// record layer's handler, which closes and cuts the result file, runs only
-// between two report blocks.
-class HoldInterrupts {
- public:
-  HoldInterrupts() {
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGTERM);
-    sigprocmask(SIG_BLOCK, &held, &saved_);
-  }
-  ~HoldInterrupts() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  HoldInterrupts(const HoldInterrupts&) = delete;
-  HoldInterrupts& operator=(const HoldInterrupts&) = delete;
-
- private:
-  sigset_t saved_{};
-};
-
 // One report block: the weights and the cost, an empty record, the per-codon
 // table of signed figures.
 void write_block(std::span<const float> weights, float diff, const std::array<float, 64>& figures) {
-  const HoldInterrupts hold;
+  const rec::HoldSignals hold;  // a signal ends the run between two blocks, never inside one
   rec::writef(kResultUnit, "(6F6.3,F10.4)", weights, diff);
   rec::write(kResultUnit);
   cost::write_codon_table(kResultUnit, figures, "F6.2");

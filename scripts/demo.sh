@@ -4,7 +4,9 @@
 #   1. matprep turns the similarity matrix into the distance matrix
 #      "plomadnewdist2.dat" that most fitting programs read;
 #   2. annealfit6a fits six bit weights to it by annealing, with scripted
-#      answers (keystrokes, genetic code file, ftol, start weights, t, m, eta).
+#      answers (keystrokes, genetic code file, ftol, start weights, t, m, eta);
+#   3. exactfit gives the proven optimum of that form and the gap of each
+#      vertex of the fit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
@@ -23,3 +25,6 @@ echo "== annealfit6a: keystrokes !!!!!!!!, ugc.dat, ftol 0.001, weights 1 1 1 1 
 printf '%s\n' '!!!!!!!!' ugc.dat 0.001 1 1 1 1 1 1 100 500 0.3 | "$bin/annealfit6a" | tail -n 20
 echo "== head of sa6fpnewdist.out (the fit report of vertex 1)"
 head -n 22 sa6fpnewdist.out
+echo "== exactfit: the proven optimum of annealfit6a's form, and the gap of every vertex of the fit"
+"$bin/exactfit" --form annealfit6a
+"$bin/exactfit" --form annealfit6a --gap sa6fpnewdist.out

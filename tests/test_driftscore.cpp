@@ -2,15 +2,20 @@
 // table tests of the few exact rules their results hang on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/genetic_code.h"
+#include "core/record.h"
 #include "optim/drift.h"
+#include "optim/random.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -227,12 +232,17 @@ TEST(Skivet, PowerIsTakenInDoubleAndTheDiagonalCleared) {
 TEST(Place, ProductIsExactAndTruncated) {
   struct Case {
     float r;
+    int places;
     std::int32_t place;
   };
   // 0x1.4fbcdap-4 times 61 is 4.99999995 exactly; in single precision the
-  // product would round to 5.0 and give place 6.
-  const Case cases[] = {{0x1p-31f, 1}, {0.0163934f, 1}, {0x1.4fbcdap-4f, 5}, {0.5f, 31}, {0x1.fffffep-1f, 61}};
-  for (const Case& c : cases) EXPECT_EQ(drift::place(c.r), c.place) << c.r;
+  // product would round to 5.0 and give place 6. The largest deviate reaches
+  // the last place of every list length, the smallest the first.
+  const Case cases[] = {{0x1p-31f, 61, 1},          {0.0163934f, 61, 1},       {0x1.4fbcdap-4f, 61, 5},
+                        {0.5f, 61, 31},             {0x1.fffffep-1f, 61, 61},  {0x1.fffffep-1f, 60, 60},
+                        {0x1.fffffep-1f, 63, 63},   {0x1.fffffep-1f, 64, 64},  {0x1.fffffep-1f, 1, 1},
+                        {0.5f, 60, 31},             {0.5f, 63, 32},            {0x1p-31f, 64, 1}};
+  for (const Case& c : cases) EXPECT_EQ(drift::place(c.r, c.places), c.place) << c.r << " on " << c.places;
 }
 
 TEST(SenseList, StandardCodeInCodonOrderWithoutStops) {
@@ -257,43 +267,125 @@ TEST(SenseList, StandardCodeInCodonOrderWithoutStops) {
   EXPECT_EQ(list[60], 8);   // GGG
 }
 
-// -------------------------------------------------------------- failures --
+// ------------------------------------------------------ other genetic codes --
 
-struct Rejection {
+// A code with n sense codons is diverged and scored on n list places. The
+// test replays the run from its own reading of the code: the places drawn
+// from ran1 (seed -5) as trunc(n r) + 1, the swaps, and the first block's
+// scores summed over the n places in single precision.
+struct OtherCode {
   Program program;
   const char* code;
   int sense;
+  // The standard code's letters (TTT TTC TTA ... GGG, first base outermost)
+  // with this code's differences.
+  const char* letters;
 };
 
-void PrintTo(const Rejection& r, std::ostream* os) { *os << r.program.name << " on " << r.code; }
+void PrintTo(const OtherCode& c, std::ostream* os) { *os << c.program.name << " on " << c.code; }
 
-class DriftRejects : public ::testing::TestWithParam<Rejection> {};
+std::vector<std::int32_t> sense_numbers(const std::string& letters) {
+  const std::string one = "ARNDCQEGHILKMFPSTWYV";
+  std::vector<std::int32_t> list;
+  for (char ch : letters)
+    if (ch != '*') list.push_back(static_cast<std::int32_t>(one.find(ch)) + 1);
+  return list;
+}
 
-TEST_P(DriftRejects, CodeWithOtherThan61SenseCodonsBeforeAnyResult) {
-  const Rejection& c = GetParam();
+std::vector<float> matrix_values(const fs::path& file) {
+  std::vector<float> v;
+  std::istringstream in(read_file(file));
+  for (std::string word; in >> word && v.size() < 400;) v.push_back(std::strtof(word.c_str(), nullptr));
+  return v;
+}
+
+class DriftOtherCode : public ::testing::TestWithParam<OtherCode> {};
+
+TEST_P(DriftOtherCode, DivergesAndScoresOnePlacePerSenseCodon) {
+  const OtherCode& c = GetParam();
   TempDir dir;
   prepare_workdir(dir.path());
   fs::copy_file(test_data(std::string("codes/") + c.code), dir / c.code);
-  write_file(dir / c.program.result, "earlier run\n");
-  const std::set<std::string> before = files_in(dir.path());
-
   const RunResult r = run_program(c.program.name, dir.path(), std::string(c.code) + "\n");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, kPrompt);
-  EXPECT_EQ(r.err, "genetic code table \"" + std::string(c.code) + "\": " + std::to_string(c.sense) +
-                       " sense codons, but the diverged copies need exactly 61\n");
-  EXPECT_EQ(read_file(dir / c.program.result), "earlier run\n");
-  EXPECT_EQ(files_in(dir.path()), before);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  std::vector<std::int32_t> start = sense_numbers(c.letters);
+  ASSERT_EQ(start.size(), static_cast<std::size_t>(c.sense));
+
+  // Console: the same 910 swaps, places over the n sense codons.
+  std::string expected_out = kPrompt + " 1\n";
+  std::vector<std::vector<std::int32_t>> copies(20, start);
+  rng::Ran1 ran1;
+  std::int32_t idum = -5;
+  std::int32_t largest = 0;
+  for (int n = 1; n <= 20; ++n) {
+    for (int i = n; i <= 55; ++i) {
+      const auto p1 = static_cast<std::int32_t>(static_cast<double>(c.sense) * ran1(idum)) + 1;
+      const auto p2 = static_cast<std::int32_t>(static_cast<double>(c.sense) * ran1(idum)) + 1;
+      largest = std::max({largest, p1, p2});
+      expected_out += " n " + std::to_string(n) + "\n i " + std::to_string(i) + "\n pos " + std::to_string(p1) +
+                      " " + std::to_string(p2) + "\n";
+      std::swap(copies[n - 1][p1 - 1], copies[n - 1][p2 - 1]);
+    }
+  }
+  expected_out += " 3\n";
+  EXPECT_EQ(r.out, expected_out);
+  EXPECT_EQ(largest, c.sense) << "the draws reach the last place of the list, and no further";
+
+  // The first block: every pair of copies summed over the n places.
+  const std::vector<float> m = matrix_values(dir / "plomad74100corrected.dat");
+  ASSERT_EQ(m.size(), 400u);
+  std::string expected_block = " plomad74100corrected\n";
+  for (int a = 1; a < 20; ++a) {
+    for (int b = a + 1; b <= 20; ++b) {
+      float score = 0.0f;
+      for (int p = 0; p < c.sense; ++p) score += m[static_cast<std::size_t>((copies[b - 1][p] - 1) * 20 + copies[a - 1][p] - 1)];
+      const std::vector<rec::Item> items{rec::Item(a), rec::Item(" "), rec::Item(b), rec::Item(" "), rec::Item(score)};
+      expected_block += rec::formatted_text("(I2,A1,I2,A1,F12.4)", items);
+    }
+  }
+  const std::string result = read_file(dir / c.program.result);
+  EXPECT_EQ(first_lines(result, kBlockLines), expected_block);
+  EXPECT_EQ(lines_of(result).size(), 6u * kBlockLines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, DriftRejects,
-                         ::testing::Values(Rejection{kDriftscore, "ncbi02.dat", 60}, Rejection{kDriftscore, "ncbi06.dat", 63},
-                                           Rejection{kDriftscore2, "ncbi02.dat", 60},
-                                           Rejection{kDriftscore2, "ncbi06.dat", 63}),
-                         [](const auto& info) {
-                           std::string code = info.param.code;
-                           return std::string(info.param.program.name) + "_" + code.substr(0, 6);
-                         });
+// Standard code: FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG.
+// Table 2: TGA trp, ATA met, AGA and AGG stops. Table 6: TAA and TAG gln.
+INSTANTIATE_TEST_SUITE_P(
+    Codes, DriftOtherCode,
+    ::testing::Values(
+        OtherCode{kDriftscore, "ncbi02.dat", 60, "FFLLSSSSYY**CCWWLLLLPPPPHHQQRRRRIIMMTTTTNNKKSS**VVVVAAAADDEEGGGG"},
+        OtherCode{kDriftscore, "ncbi06.dat", 63, "FFLLSSSSYYQQCC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG"},
+        OtherCode{kDriftscore2, "ncbi02.dat", 60, "FFLLSSSSYY**CCWWLLLLPPPPHHQQRRRRIIMMTTTTNNKKSS**VVVVAAAADDEEGGGG"},
+        OtherCode{kDriftscore2, "ncbi06.dat", 63, "FFLLSSSSYYQQCC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG"}),
+    [](const auto& info) {
+      std::string code = info.param.code;
+      return std::string(info.param.program.name) + "_" + code.substr(0, 6);
+    });
+
+// -------------------------------------------------------------- failures --
+
+TEST(DriftRejects, CodeOfStopsAloneBeforeAnyResult) {
+  for (const Program& prog : {kDriftscore, kDriftscore2}) {
+    TempDir dir;
+    prepare_workdir(dir.path());
+    std::string stops = " *\n ter\n";
+    for (const char* a : {"T", "C", "A", "G"})
+      for (const char* b : {"T", "C", "A", "G"})
+        for (const char* c : {"T", "C", "A", "G"}) stops += std::string(" ") + a + b + c + "\n";
+    write_file(dir / "stops.dat", stops + " end\n");
+    write_file(dir / prog.result, "earlier run\n");
+    const std::set<std::string> before = files_in(dir.path());
+
+    const RunResult r = run_program(prog.name, dir.path(), "stops.dat\n");
+    EXPECT_EQ(r.status, 2) << prog.name;
+    EXPECT_EQ(r.out, kPrompt) << prog.name;
+    EXPECT_EQ(r.err, "genetic code table \"stops.dat\": no sense codons to diverge\n") << prog.name;
+    EXPECT_EQ(read_file(dir / prog.result), "earlier run\n") << prog.name;
+    EXPECT_EQ(files_in(dir.path()), before) << prog.name;
+  }
+}
 
 // A matrix file missing or short half-way: the blocks before it stay, the
 // result file is cut after them, the diagnostic names the matrix file.

@@ -7,7 +7,7 @@
 
 int main() {
   rec::init();
-  rec::open(12, "bclist5.dat");
+  rec::open_result(12, "bclist5.dat");
   rec::open(14, "bitcodelist.prn");
   rec::rewind(14);
 

@@ -24,7 +24,7 @@ int main() {
   mat::DistanceMatrix scoremat;
   mat::load_matrix(scoremat, "plomadnewdist.dat", 13);
   rec::open(14, "SCFsearchallscores6fs.out");
-  rec::open(15, "SCFallbcscores.out");
+  rec::open_result(15, "SCFallbcscores.out");
 
   // Strict reversal: an equal cost keeps the step going.
   const opt::CoordSearchConfig search{.nweights = 6, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f};

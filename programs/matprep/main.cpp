@@ -5,7 +5,7 @@
 
 int main() {
   rec::init();
-  rec::open(11, "plomadnewdist2.dat");
+  rec::open_result(11, "plomadnewdist2.dat");
   rec::open(12, "plomad74100corrected.dat");
   mat::DistanceMatrix matrix{};
   mat::load_matrix(matrix, "plomad74100corrected.dat", 12);

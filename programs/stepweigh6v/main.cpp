@@ -12,7 +12,7 @@
 
 int main() {
   rec::init();
-  rec::open(12, "nfsearchv2.out");
+  rec::open_result(12, "nfsearchv2.out");
   probes::Workspace ws;
   probes::start_up(ws, "plomadnewdist.dat", bits::codings::stepweigh6());
   std::array<float, 6> weights{};

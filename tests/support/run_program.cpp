@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,6 +28,12 @@ namespace testsupport {
 namespace {
 
 void set_nonblock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+int occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
 
 }  // namespace
 
@@ -52,6 +59,10 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
   // A program may end before it has read all its scripted answers: the write
   // to its console input then fails with EPIPE instead of killing the test.
   signal(SIGPIPE, SIG_IGN);
+  // The argument vector is built before the fork: the child only execs.
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -82,7 +93,11 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);  // an ignored disposition would survive the exec
-    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    if (options.file_size_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    execv(exe.c_str(), argv.data());
     _exit(127);
   }
 
@@ -119,6 +134,7 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
   bool out_open = true, err_open = true;
+  bool out_closed_early = false;
   char buf[65536];
   while (out_open || err_open) {
     pollfd fds[4];
@@ -187,16 +203,22 @@ RunResult run_program(const std::string& program, const fs::path& dir, const Run
         tty_open = false;
       }
     }
-    if (!signalled && result.out.find(options.signal_when) != std::string::npos) {
+    if (!signalled && occurrences(result.out, options.signal_when) >= options.signal_occurrence) {
       kill(pid, options.signal_number);
       signalled = true;
+    }
+    if (out_open && !options.close_out_when.empty() &&
+        occurrences(result.out, options.close_out_when) >= options.close_out_occurrence) {
+      close(out_pipe[0]);
+      out_open = false;
+      out_closed_early = true;
     }
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   if (in_open) close(in_fd);
   if (tty_open) close(tty_fd);
-  close(out_pipe[0]);
+  if (!out_closed_early) close(out_pipe[0]);
   close(err_pipe[0]);
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   else if (WIFSIGNALED(wstatus)) result.status = 128 + WTERMSIG(wstatus);

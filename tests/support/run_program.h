@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -12,11 +13,17 @@ struct RunOptions {
   bool pty = false;            // console input from a pseudo-terminal that is the child's controlling terminal
   std::string signal_when;     // when this text has appeared on console output, send `signal_number`
   int signal_number = 0;
+  int signal_occurrence = 1;   // ... once the text has appeared this many times
+  std::string close_out_when;  // when this text has appeared on console output, the test closes its end of the
+                               // console output pipe (a broken console pipe for the program's next write)
+  int close_out_occurrence = 1;  // ... once the text has appeared this many times
+  long file_size_limit = 0;    // when positive: the program's file-size limit in bytes (as `ulimit -f`)
   int timeout_seconds = 600;   // the child is killed (SIGKILL) after this long
   bool merge_err = false;      // error stream into console output (`out`), to check their order
   std::string tty_text;        // when set: console input is stdin_text through a pipe, and a pseudo-terminal
                                // that is only the controlling terminal receives tty_text (answers typed at
                                // the terminal while the console input is redirected)
+  std::vector<std::string> args;  // command-line arguments after the program name
 };
 
 struct RunResult {

@@ -5,7 +5,7 @@ import importlib
 import sys
 
 # Modules that define subcommands, in the order --help lists them.
-SUBCOMMAND_MODULES: list[str] = []
+SUBCOMMAND_MODULES: list[str] = ["codes", "matrices", "workdir", "check"]
 
 
 def build_parser() -> argparse.ArgumentParser:

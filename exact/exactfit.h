@@ -1,0 +1,79 @@
+// exactfit's work: the inputs of a form, the proven optimum of one coding, the
+// TSV lines, the fit report of the optimal weights, the gaps of the points of a
+// result file and the optima of a bit-code list.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/bitcode.h"
+#include "core/genetic_code.h"
+#include "core/matrix.h"
+#include "exact/forms.h"
+#include "exact/lad.h"
+
+namespace exact {
+
+// What one run fits against: the genetic code and the matrix (shifted as the
+// program shifts it), with the names that the TSV shows.
+struct Inputs {
+  std::string code_file;
+  std::string matrix_file;
+  gc::AminoNumbers numbers{};
+  mat::DistanceMatrix matrix{};
+  float maxscore = 0.0f;
+};
+
+// Reads the code table and the matrix (both files must exist; faulty ones are
+// rejected as the programs reject them).
+Inputs load_inputs(const FormRow& row, std::string_view code_file, std::string_view matrix_file);
+
+// A list program's coding from its 24 bits (T, C, A, G at position 1, then
+// positions 2 and 3); nothing when the text is not 24 characters of 0 and 1.
+std::optional<bits::Coding> list_coding(const FormRow& row, std::string_view bits24);
+
+// The codes of a coding, position-major, as one string (24 or 36 characters).
+std::string coding_text(const bits::Coding& coding);
+
+struct Fit {
+  std::string coding;
+  int pairs = 0;
+  Optimum optimum;
+  std::vector<float> weights_f32;  // the optimal weights rounded to single precision
+  float cost_f32 = 0.0f;           // the production cost of weights_f32
+};
+
+// The proven optimum of the form for one coding.
+Fit fit(const FormRow& row, const Inputs& in, const bits::Coding& coding);
+
+std::string tsv_header(int nweights);
+std::string tsv_line(const FormRow& row, const Inputs& in, const Fit& f);
+
+// Writes the form's fit report of the single-precision optimal weights to the
+// files the program writes it to (for the batch annealer, the file named by
+// the coding's label); console output and pauses of the form are left out.
+void write_report(const FormRow& row, const Inputs& in, const bits::Coding& coding, const Fit& f);
+
+// A point that a result file reports: its weights and the cost it gives.
+struct ReportedPoint {
+  std::string kind;  // "simplex" (a final simplex record), "report" (a fit report) or "search"
+  std::vector<float> weights = {};
+  float cost = 0.0f;
+};
+
+// The final simplex records ("... diff: cost") and the first records of the
+// fit reports of a file, in file order; in a file that holds neither, the
+// record that closes a step search's transcript (its best weights and cost).
+std::vector<ReportedPoint> read_points(std::string_view filename, int nweights);
+
+// The gap lines: header, then per point its number, kind, reported cost, the
+// optimum and the relative gap (cost - optimum) / optimum.
+std::vector<std::string> gap_lines(const std::vector<ReportedPoint>& points, const mpq_class& optimum);
+
+// The TSV lines of every coding of a bit-code list (placeholders skipped),
+// ranked by optimum (equal optima in list order), header first.
+std::vector<std::string> list_lines(const FormRow& row, const Inputs& in, std::string_view list_file);
+
+}  // namespace exact

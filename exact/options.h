@@ -1,0 +1,35 @@
+// exactfit's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace exact {
+
+struct Options {
+  std::optional<std::string> dir;     // -C DIR, --dir DIR
+  std::optional<std::string> form;    // --form PROGRAM
+  std::string code = "ugc.dat";       // --code FILE
+  std::optional<std::string> matrix;  // --matrix FILE (default: the form's own)
+  std::optional<std::string> coding;  // --coding 24BITS
+  bool report = false;                // --report
+  std::optional<std::string> gap;     // --gap FILE
+  std::optional<std::string> list;    // --list FILE
+};
+
+struct ShowHelp {};
+struct ShowVersion {};
+struct CommandLineError {
+  std::string message;  // names the option and the problem
+};
+
+using Parsed = std::variant<Options, ShowHelp, ShowVersion, CommandLineError>;
+
+// Both "--opt VALUE" and "--opt=VALUE"; --help and --version win over the rest.
+Parsed parse_command_line(const std::vector<std::string>& args);
+
+std::string help_text();
+
+}  // namespace exact
