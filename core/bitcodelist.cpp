@@ -1,6 +1,7 @@
 #include "core/bitcodelist.h"
 
 #include <cassert>
+#include <string>
 
 #include "core/record.h"
 
@@ -19,6 +20,34 @@ std::string label(const Entry& e, Label kind) {
   for (int p = 0; p < positions; ++p)
     for (int n = 0; n < 4; ++n) s.append(e.code(n, p));
   return s;
+}
+
+namespace {
+
+// Why a label names no file of the working directory of its own, or nothing.
+std::string_view label_fault(std::string_view name, std::span<const std::string_view> fixed_names) {
+  if (name.empty()) return "which is blank";
+  if (name.find('\0') != std::string_view::npos) return "which holds a NUL character";
+  if (name.find('/') != std::string_view::npos) return "which holds a \"/\"";
+  if (name == "." || name == "..") return "which names a directory";
+  for (std::string_view fixed : fixed_names)
+    if (name == fixed) return "which names a file the program reads or writes";
+  return {};
+}
+
+}  // namespace
+
+void check_labels(std::span<const Entry> entries, Label kind, std::string_view list_file,
+                  std::span<const std::string_view> fixed_names) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].placeholder()) continue;
+    const std::string text = label(entries[i], kind);
+    const std::string_view name = std::string_view(text).substr(0, text.find_last_not_of(' ') + 1);
+    const std::string_view fault = label_fault(name, fixed_names);
+    if (fault.empty()) continue;
+    rec::reject("bit-code list \"" + std::string(list_file) + "\": entry " + std::to_string(i + 1) +
+                " has the label \"" + std::string(name) + "\", " + std::string(fault));
+  }
 }
 
 bits::Coding coding(const Entry& e, bits::FlipSense sense, bool skip_stop_pairs) {

@@ -47,6 +47,15 @@ enum class Label : std::uint8_t { Short16, Full24 };
 
 std::string label(const Entry& e, Label kind);
 
+// The list programs open each entry's label as a file of the working
+// directory (trailing blanks removed). Refuses the list (rec::reject: one
+// line naming the entry number and the label, status 2) at the first entry,
+// placeholders passed over, whose label is blank, holds a "/" or a NUL
+// character, is "." or "..", or is one of `fixed_names` (the files the
+// program reads or writes by fixed name). Called as soon as the list is read.
+void check_labels(std::span<const Entry> entries, Label kind, std::string_view list_file,
+                  std::span<const std::string_view> fixed_names);
+
 // The entry's coding: 2-character codes, the flip sense and the stop-pair
 // treatment of the program.
 bits::Coding coding(const Entry& e, bits::FlipSense sense, bool skip_stop_pairs);

@@ -36,6 +36,7 @@ struct ScanFault {
   enum class Kind { None, Missing, BeforeFirstBlock };
   Kind kind = Kind::None;
   int codon = 0;
+  int line = 0;  // BeforeFirstBlock: the codon's line, counted from 1 at the top of the file
 };
 
 // Fills the names by the scanning procedure: for each codon in turn (first
@@ -46,6 +47,7 @@ ScanFault scan_table(CodonTable& ugcmat) {
   std::string line(4, ' ');
   std::string name(3, ' ');
   bool marker_since_rewind = false;
+  int lines_read = 0;  // since the last rewind, which is the top of the file
   ScanFault fault;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
@@ -55,8 +57,10 @@ ScanFault scan_table(CodonTable& ugcmat) {
         bool found = false;
         while (!found && line != kEndMarker) {
           rec::readf_chars(kTableUnit, "(4A)", line, 4);
+          ++lines_read;
           if (line == kBlockMarker) {
             rec::readf_chars(kTableUnit, "(4A)", line, 4);
+            ++lines_read;
             name = line.substr(1, 3);
             marker_since_rewind = true;
           }
@@ -64,12 +68,13 @@ ScanFault scan_table(CodonTable& ugcmat) {
             ugcmat[codon] = name;
             found = true;
             if (!marker_since_rewind && fault.kind == ScanFault::Kind::None)
-              fault = {ScanFault::Kind::BeforeFirstBlock, codon};
+              fault = {ScanFault::Kind::BeforeFirstBlock, codon, lines_read};
             rec::rewind(kTableUnit);
             marker_since_rewind = false;
+            lines_read = 0;
           }
         }
-        if (!found && fault.kind == ScanFault::Kind::None) fault = {ScanFault::Kind::Missing, codon};
+        if (!found && fault.kind == ScanFault::Kind::None) fault = {ScanFault::Kind::Missing, codon, 0};
       }
   return fault;
 }
@@ -77,6 +82,45 @@ ScanFault scan_table(CodonTable& ugcmat) {
 std::string trimmed(const std::string& s) {
   const auto end = s.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+// A line meant as a block marker that is none: its first character other
+// than a blank or a tab is '*', but its first four characters are not " *  "
+// (text after " *", a tab or a second blank before the asterisk).
+bool is_broken_marker(std::string_view line) {
+  const auto first = line.find_first_not_of(" \t");
+  return first != std::string_view::npos && line[first] == '*' && line.substr(0, 4) != kBlockMarker;
+}
+
+// A line as the message shows it: trailing blanks and a carriage return
+// dropped, a tab shown as \t.
+std::string shown(std::string_view line) {
+  std::string s;
+  for (char ch : line) {
+    if (ch == '\t')
+      s += "\\t";
+    else
+      s += ch;
+  }
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+// The message for a codon line met before any block marker. When a line
+// above it was meant as a block marker but is none, that line is what is
+// wrong: the file is read again from the top to find it.
+std::string before_first_block(const std::string& where, const ScanFault& fault) {
+  rec::rewind(kTableUnit);
+  std::string line;
+  for (int n = 1; n < fault.line; ++n) {
+    rec::readf_chars(kTableUnit, "(80A)", line, 80);
+    if (is_broken_marker(line))
+      return where + "line " + std::to_string(n) + " \"" + shown(line) +
+             "\" is no block marker (a block marker line holds \" *\" and nothing more), so codon " +
+             codon_text(fault.codon) + " on line " + std::to_string(fault.line) +
+             " stands before the first block marker";
+  }
+  return where + "codon " + codon_text(fault.codon) + " stands before the first block marker";
 }
 
 // The prompt, the file name (a 14-character field, blank-padded) and the
@@ -108,15 +152,18 @@ void convmat2num(const CodonTable& textmat, AminoNumbers& nummat) {
 namespace {
 
 // The suite's own rejection of a table that the scan found faulty or that
-// names a codon with none of the 21 names; otherwise the numbering.
+// names a codon with none of the 21 names; otherwise the numbering. The
+// table is still open on unit 11 (a codon before the first block marker
+// reads it again).
 void check_and_number(const CodonTable& ugcmat, AminoNumbers& ugcnummat, const std::string& gcfilename,
                       const ScanFault& fault) {
-  const std::string where = "genetic code table \"" + trimmed(gcfilename) + "\": codon ";
+  const std::string table = "genetic code table \"" + trimmed(gcfilename) + "\": ";
+  const std::string where = table + "codon ";
   switch (fault.kind) {
     case ScanFault::Kind::Missing:
       rec::reject(where + codon_text(fault.codon) + " is missing");
     case ScanFault::Kind::BeforeFirstBlock:
-      rec::reject(where + codon_text(fault.codon) + " stands before the first block marker");
+      rec::reject(before_first_block(table, fault));
     case ScanFault::Kind::None:
       break;
   }
@@ -144,8 +191,8 @@ void read_named_genetic_code(CodonTable& ugcmat, AminoNumbers& ugcnummat, std::s
   const std::string gcfilename(filename);
   rec::open(kTableUnit, gcfilename);
   const ScanFault fault = scan_table(ugcmat);
-  rec::close(kTableUnit);
   check_and_number(ugcmat, ugcnummat, gcfilename, fault);
+  rec::close(kTableUnit);
 }
 
 }  // namespace gc

@@ -8,10 +8,15 @@
 
 namespace mat {
 
-void load_matrix(DistanceMatrix& m, std::string_view filename, int unit) {
+int read_matrix(DistanceMatrix& m, std::string_view filename, int unit) {
   rec::open(unit, filename);
   const int defined = rec::read(unit, std::span<float>(m));
   rec::close(unit);
+  return defined;
+}
+
+void load_matrix(DistanceMatrix& m, std::string_view filename, int unit) {
+  const int defined = read_matrix(m, filename, unit);
   if (defined < static_cast<int>(m.size())) {
     // A slash or null values left elements without a value: nothing may be
     // computed from such a matrix.

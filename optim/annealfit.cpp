@@ -14,6 +14,7 @@
 #include "core/progress.h"
 #include "core/record.h"
 #include "optim/amebsa.h"
+#include "optim/finite.h"
 #include "optim/random.h"
 #include "optim/schedule.h"
 
@@ -167,6 +168,7 @@ void annealfit(const AnnealFit& program) {
 
   write_final_output(s, funk, true);
   write_reports(s, funk);
+  require_finite("", s);
 }
 
 std::uint64_t grid_size(const TuneGrid& grid) {
@@ -255,6 +257,8 @@ void annealtune(const TuneGrid& grid) {
 
         write_final_output(s, funk, false);
         write_reports(s, funk);
+        require_finite("the best point", std::span<const float>(pb.data(), ndim), yb);
+        require_finite("", s);
       }
     }
   }

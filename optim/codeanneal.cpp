@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/cost.h"
 #include "core/matrix.h"
 #include "core/progress.h"
 #include "core/record.h"
 #include "optim/coordsearch.h"
+#include "optim/finite.h"
 #include "optim/random.h"
 
 namespace opt {
@@ -82,6 +84,10 @@ int anneal_passes(Simplex& s, std::span<float> pb, float& yb, float linecost, co
 void codeanneal(const BatchAnneal& program) {
   bcl::BitCodeList nucbitcodelist(program.entries);
   nucbitcodelist.read(program.list_file, 12);
+  // Every label names a file of its own in the working directory.
+  const std::array<std::string_view, 5> fixed_names = {program.list_file, program.matrix_file, "ugc.dat",
+                                                       program.allscores_file, program.result_file};
+  bcl::check_labels(nucbitcodelist.entries(), bcl::Label::Full24, program.list_file, fixed_names);
 
   rng::Ambsa ambsa;
   rng::Generator gen(rng::Generator::Kind::Ran1);
@@ -124,6 +130,9 @@ void codeanneal(const BatchAnneal& program) {
     bcl::write_result_record(15, label, pb, yb);
     write_final_output(s, funk);
     write_reports(s, funk, label);
+    const std::string subject = "bit-code list entry " + std::to_string(number) + " \"" + label + "\"";
+    require_finite(subject, pb, yb);
+    require_finite(subject + ", ", s);
   }
 }
 

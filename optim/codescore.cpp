@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/bitcodelist.h"
 #include "core/cost.h"
@@ -17,6 +18,10 @@ namespace opt {
 void codescore() {
   bcl::BitCodeList nucbitcodelist(bcl::kScoreEntries);
   nucbitcodelist.read("bclist.dat", 12);
+  // Every label names a file of its own in the working directory.
+  constexpr std::array<std::string_view, 5> kFixedNames = {"bclist.dat", "plomadnewdist.dat", "ugc.dat",
+                                                           "SCFsearchallscores6fs.out", "SCFallbcscores.out"};
+  bcl::check_labels(nucbitcodelist.entries(), bcl::Label::Short16, "bclist.dat", kFixedNames);
   mat::DistanceMatrix scoremat;
   mat::load_matrix(scoremat, "plomadnewdist.dat", 13);
   rec::open(14, "SCFsearchallscores6fs.out");
@@ -44,6 +49,7 @@ void codescore() {
     const CoordSearchResult result = coord_search(
         search, weights, memory, [&funk](std::span<const float> w) { return funk.cost(w); }, hooks);
 
+    require_finite_cost("bit-code list entry " + std::to_string(bccount) + " \"" + nucbitcode + "\"", result);
     const std::span<const float> bestweights(memory.bestweights.data(), 6);
     rec::write(rec::kOutUnit, nucbitcode, bestweights, result.bestdiff);
     bcl::write_result_record(15, nucbitcode, bestweights, result.bestdiff);

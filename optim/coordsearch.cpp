@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "core/record.h"
+#include "optim/finite.h"
 
 namespace opt {
 
@@ -25,6 +27,14 @@ CoordSearchResult coord_search(const CoordSearchConfig& config, std::span<float>
     std::copy(w.begin(), w.end(), memory.bestweights.begin());
   };
 
+  auto evaluate = [&] {
+    const float diff = cost(wc);
+    result.last_cost = diff;
+    result.met_finite = result.met_finite || std::isfinite(diff);
+    if (hooks.after_eval) hooks.after_eval(wc, diff);
+    return diff;
+  };
+
   std::array<bool, 9> skip{};
   bool all_skipped = true;
   for (int k = 1; k <= n; ++k) {
@@ -33,8 +43,7 @@ CoordSearchResult coord_search(const CoordSearchConfig& config, std::span<float>
   }
   if (all_skipped) {
     // No weight can move the cost: cycling would never meet a reversal.
-    const float diff = cost(wc);
-    if (hooks.after_eval) hooks.after_eval(wc, diff);
+    const float diff = evaluate();
     if (diff < bestdiff) record_best(diff);
     return result;
   }
@@ -49,9 +58,8 @@ CoordSearchResult coord_search(const CoordSearchConfig& config, std::span<float>
     pos = pos == n ? 1 : pos + 1;
     if (skip[pos - 1]) continue;
     while (dircount <= 1) {
-      const float diff = cost(wc);
-      if (hooks.after_eval) hooks.after_eval(wc, diff);
-      if (config.reverse_on_equal ? diff >= lastdiff : diff > lastdiff) {
+      const float diff = evaluate();
+      if (!std::isfinite(diff) || (config.reverse_on_equal ? diff >= lastdiff : diff > lastdiff)) {
         direction = -direction;
         ++dircount;
       }
@@ -78,6 +86,11 @@ CoordSearchResult coord_search(const CoordSearchConfig& config, std::span<float>
     }
   }
   return result;
+}
+
+void require_finite_cost(std::string_view subject, const CoordSearchResult& result) {
+  if (!result.met_finite)
+    end_not_finite(subject, "no cost it evaluated is finite (the last: " + value_text(result.last_cost) + ")");
 }
 
 float linsearch(std::span<float> weights, const std::function<float(std::span<const float>)>& cost) {

@@ -6,18 +6,21 @@
 // one routine configured.
 //
 // One pass of the inner loop, in this order: evaluate (diff); reversal test
-// against lastdiff; store diff in history slot iter; step the moved weight;
-// lastdiff <- diff; a diff below bestdiff records the weights AFTER the step
-// as bestweights and sets iter back to 1. After each cycle iter rises by one;
-// when it reaches 10 it returns to 1 and the mean of the ten slots (slot 10 is
-// never written, so it keeps what the memory held) is tested against the
-// previous mean, which starts at 10.0: a mean that is not lower ends the search.
+// against lastdiff (a cost that is not finite always reverses: it is never an
+// improvement, and without it the step would never turn); store diff in
+// history slot iter; step the moved weight; lastdiff <- diff; a diff below
+// bestdiff records the weights AFTER the step as bestweights and sets iter
+// back to 1. After each cycle iter rises by one; when it reaches 10 it
+// returns to 1 and the mean of the ten slots (slot 10 is never written, so it
+// keeps what the memory held) is tested against the previous mean, which
+// starts at 10.0: a mean that is not lower ends the search.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string_view>
 
 namespace opt {
 
@@ -50,8 +53,14 @@ struct CoordSearchHooks {
 
 struct CoordSearchResult {
   float bestdiff = 100000.0f;
-  bool improved = false;  // some evaluation cost less than 100000.0
+  bool improved = false;     // some evaluation cost less than 100000.0
+  bool met_finite = false;   // some evaluation gave a finite cost
+  float last_cost = 0.0f;    // the cost of the last evaluation
 };
+
+// Ends the run (opt::end_not_finite, status 3) when no evaluation of the
+// search gave a finite cost: the search then has no result to report.
+void require_finite_cost(std::string_view subject, const CoordSearchResult& result);
 
 // Runs the search from `weights` (moved in place; at least config.nweights
 // values). `cost` is float(std::span<const float>) over config.nweights values.

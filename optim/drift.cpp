@@ -120,9 +120,17 @@ void run(const Preset& preset, std::int32_t seed) {
   rec::write(rec::kOutUnit, "3");
 
   rec::open_result(kResultUnit, preset.result_file);
+  bool first = true;
   for (const MatrixBlock& block : blocks(preset)) {
+    // Blocks 2 to 6 are read into a matrix set to zero first, so a '/' or a
+    // null value keeps 0; the first block's matrix holds nothing before it is
+    // read, so it must define all 400 values.
     mat::DistanceMatrix scoremat{};
-    mat::load_matrix(scoremat, block.file, kMatrixUnit);
+    if (first)
+      mat::load_matrix(scoremat, block.file, kMatrixUnit);
+    else
+      mat::read_matrix(scoremat, block.file, kMatrixUnit);
+    first = false;
     if (block.from_similarity) skivet(scoremat);
     score_block(kResultUnit, block.label, numsequence, scoremat);
   }

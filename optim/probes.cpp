@@ -6,6 +6,7 @@
 
 #include "core/record.h"
 #include "optim/coordsearch.h"
+#include "optim/finite.h"
 
 namespace probes {
 
@@ -52,6 +53,7 @@ void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation 
   const opt::CoordSearchConfig config{.nweights = n, .step = 0.1f, .reverse_on_equal = true, .stop_at = 5.0f};
   opt::CoordSearchMemory memory;
   const opt::CoordSearchResult result = opt::coord_search(config, weights, memory, cost, hooks);
+  opt::require_finite_cost("the search", result);
   rec::write(rec::kOutUnit, std::span<const float>(memory.bestweights.data(), static_cast<std::size_t>(n)),
              result.bestdiff);
 }
@@ -67,6 +69,7 @@ void run(const WeightProbe& probe) {
       const float diff = funk.cost(weights);
       rec::write(rec::kOutUnit, static_cast<std::int32_t>(funk.pair_count()), weights, diff);
       rec::pause();
+      opt::require_finite("the typed weights", weights, diff);
       break;
     }
     case WeightProbe::Then::SearchWithSummary:

@@ -27,7 +27,9 @@ struct ScheduleParams {
 //     temptr <- (1 - eta) * temptr.
 // t is a local copy of params.t: it only remembers the temperature of the
 // last re-injection. A non-positive eta never lowers the temperature, so the
-// pass then runs until the program is ended from outside. Gen as for amebsa.
+// pass then runs until the program is ended from outside. A temperature that
+// is not finite (typed so, or grown so by a negative eta) ends the run with
+// opt::end_not_finite. Gen as for amebsa.
 template <class Cost, class Gen = rng::Generator>
 void anneal_schedule(Simplex& s, std::span<float> pb, float& yb, const ScheduleParams& params, Cost&& funk,
                      rng::Ambsa& ambsa, Gen& gen);

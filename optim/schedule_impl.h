@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cassert>
+#include <cmath>
 
 #include "core/record.h"
+#include "optim/finite.h"
 
 namespace opt {
 namespace detail {
@@ -32,6 +34,9 @@ void anneal_schedule(Simplex& s, std::span<float> pb, float& yb, const ScheduleP
   float t = params.t;
   float temptr = t;
   while (temptr >= 1.0e-6f) {
+    // An infinite temperature would never cool: the run ends.
+    if (!std::isfinite(temptr))
+      end_not_finite("the annealing temperature", "it is " + value_text(temptr) + ", not a finite number");
     if (params.reinject && t > 3.0f * temptr) {
       t = temptr;
       detail::reinject_best(s, best);

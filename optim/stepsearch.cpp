@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/record.h"
+#include "optim/finite.h"
 #include "optim/probes.h"
 
 namespace stepsearch {
@@ -31,6 +32,7 @@ void search(const StepSearch& program, const cost::Funk& funk, std::span<float> 
   opt::CoordSearchMemory memory;
   const opt::CoordSearchResult result = opt::coord_search(
       program.search, weights, memory, [&funk](std::span<const float> w) { return funk.cost(w); }, hooks);
+  opt::require_finite_cost("the search", result);
   rec::write(rec::kOutUnit, std::span<const float>(memory.bestweights.data(), static_cast<std::size_t>(n)),
              result.bestdiff);
 }
@@ -78,6 +80,9 @@ void step_memory_search(const cost::Funk& funk, std::span<float> weights) {
     float& step = steps[pos - 1];
     w = w + step;
     const float diff = cost::cost_with_last_signed(funk, weights, figures);
+    // A cost that is not finite is never an improvement, and the search
+    // could then never fall to its end: the run ends.
+    opt::require_finite("the search", weights, diff);
     if (diff >= lastdiff) {
       w = w - step;
       step = -step;

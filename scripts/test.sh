@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the suite and runs every test twice: in the optimised build, and in a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# build with AddressSanitizer and UndefinedBehaviorSanitizer; then the Python
+# tooling tests, and every fuzz target for 15 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
@@ -9,3 +10,4 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_SANI
 cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j2
 /usr/bin/python3 -m pytest -q tools/tests
+scripts/fuzz.sh 15

@@ -238,7 +238,9 @@ TEST(Codeanneal, FitsTheEntriesOfTheList) {
 // entries: an entry whose every cost lies above 100000.0 (the matrix is the
 // example one times fifty, and the codes 00 everywhere make the cost
 // independent of the weights) reports the pb it inherits with yb 100000.0.
-// Its line search finds no improvement and hands back the zero weights.
+// Its line search finds no improvement and hands back the zero weights. The
+// simplex of such an entry runs off to infinity (no weight changes the cost),
+// so after its records the run ends with status 3 and says so.
 TEST(Codeanneal, ReportsTheInheritedBestPointWhenNoTrialPointCounts) {
   const std::string zeros(24, '0');
   const std::string zero_search = "  0.  0.  0.  0.  0.  0.  100000.\n";
@@ -248,7 +250,9 @@ TEST(Codeanneal, ReportsTheInheritedBestPointWhenNoTrialPointCounts) {
     prepare(dir.path(), test_data("batch/plomadnewdist-x50.dat"));
     write_list(dir / "bclist4.dat", {entry_lines(zeros)});
     const RunResult r = run_codeanneal(dir.path());
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "bit-code list entry 1 \"" + zeros +
+                         "\", vertex 1 of the final simplex: weight 1 is NaN, not a finite number\n");
     const EntryOutput e = split_entry(r.out, 1, zeros);
     EXPECT_EQ(e.line_search, zero_search);
     ASSERT_EQ(e.passes.size(), 1u);
@@ -262,8 +266,9 @@ TEST(Codeanneal, ReportsTheInheritedBestPointWhenNoTrialPointCounts) {
     prepare(dir.path(), test_data("batch/plomadnewdist-x50.dat"));
     write_list(dir / "bclist4.dat", {entry_lines(kLine1), entry_lines(zeros)});
     const RunResult r = run_codeanneal(dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "bit-code list entry 2 \"" + zeros +
+                         "\", vertex 1 of the final simplex: weight 1 is NaN, not a finite number\n");
     const EntryOutput first = split_entry(r.out, 1, kLine1);
     const EntryOutput second = split_entry(r.out, 2, zeros);
     EXPECT_EQ(second.line_search, zero_search);
