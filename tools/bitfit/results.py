@@ -261,6 +261,36 @@ def last_best_point(lines: list[str]) -> tuple[list[float], float] | None:
     return None
 
 
+def last_search_point(lines: list[str], nweights: int) -> tuple[list[float], float] | None:
+    """A step search's closing record: the weights and the cost, the last
+    nweights + 1 numbers of its transcript (None when the transcript does not
+    end in that many numbers, e.g. a search that was stopped)."""
+    numbers: list[float] = []
+    for token in reversed(" ".join(lines).split()):
+        if len(numbers) == nweights + 1:
+            break
+        try:
+            numbers.append(real(token))
+        except ValueError:
+            return None
+    if len(numbers) < nweights + 1:
+        return None
+    numbers.reverse()
+    return numbers[:-1], numbers[-1]
+
+
+def read_search_point(path: str, nweights: int) -> tuple[list[float], float] | None:
+    """The closing record of a transcript file (read from its last lines only:
+    a long search writes megabytes before it)."""
+    with open(path, "rb") as f:
+        f.seek(0, os.SEEK_END)
+        start = max(0, f.tell() - 4096)
+        f.seek(start)
+        tail = f.read().decode("latin-1").split("\n")
+    # A line cut by the seek is left out.
+    return last_search_point(tail[1:] if start else tail, nweights)
+
+
 # ---------------------------------------------------------------------------
 # annealtune's parameter records.
 

@@ -145,7 +145,7 @@ def programs_with_options():
                        stdin=subprocess.DEVNULL, timeout=10)
     if "genetic code bit-fit suite" not in r.stdout:
         return "the programs take no command-line options in this build (branch i11-cli)"
-    for p in ("driftscore", "codescore", "matprep"):
+    for p in ("driftscore", "codescore", "matprep", "stepweigh9", "exactfit"):
         if not os.access(os.path.join(BIN, p), os.X_OK):
             return f"{p} is not built"
     if shutil.which("snakemake") is None:
@@ -173,6 +173,10 @@ runs:
     codes: [standard]
     matrices: [benner]
     codings: ["000110110001101100011011", "000110110001101111100100", "010010111110000110110001"]
+  - program: stepweigh9
+    codes: [standard]
+    matrices: [benner]
+    options: {weights: [1, 1, 1, 1, 1, 1, 1, 1, 1]}
   - name: nodata
     program: driftscore
     codes: [standard]
@@ -274,12 +278,71 @@ def test_codescore_table_carries_full_codings(tiny_study):
     assert best["best_cost"] == min(r["cost"] for r in t)
 
 
+def exactfit(directory, *args):
+    r = subprocess.run([os.path.join(BIN, "exactfit"), "-C", str(directory), *args],
+                       capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0, r.stderr
+    header, *lines = r.stdout.splitlines()
+    return [dict(zip(header.split("\t"), l.split("\t"))) for l in lines]
+
+
+def best_coding(base, program, run):
+    t = results.read_tsv(str(base / "out" / "tables" / f"{program}-{program}.tsv")).dicts()
+    return min((r for r in t if r["run"] == run), key=lambda r: r["cost"])["coding"]
+
+
+@pytest.mark.parametrize("run, form", [
+    ("annealfit6s--standard--benner--r1", ["--form", "annealfit6s"]),
+    ("annealfit6s--vertmito--benner--r2", ["--form", "annealfit6s"]),
+    ("codescore--standard--benner--r1", ["--form", "codescore", "--coding", "BEST"]),
+    ("stepweigh9--standard--benner--r1", ["--form", "stepweigh9"]),
+])
+def test_optimum_is_that_of_exactfit_by_hand_and_gap_is_relative(tiny_study, run, form):
+    """exactfit typed by hand in the run's working directory (for codescore, on
+    the coding of its best record) gives the row's optimum; the gap is
+    (best - optimum) / optimum, and no search ends below the proven optimum."""
+    base, _, rows = tiny_study
+    row = rows[run]
+    if "BEST" in form:
+        form = [best_coding(base, row["program"], run) if a == "BEST" else a for a in form]
+    [line] = exactfit(row["directory"], *form)
+    assert row["optimum"] == float(line["optimum"])
+    assert row["gap"] == (row["best_cost"] - row["optimum"]) / row["optimum"]
+    assert row["gap"] > -1e-5
+    assert row["counted_pairs"] == int(line["pairs"])
+
+
+def test_step_search_best_point_is_its_closing_record(tiny_study):
+    base, _, rows = tiny_study
+    row = rows["stepweigh9--standard--benner--r1"]
+    console = base / "out" / "runs" / row["run"] / "console.txt"
+    [point] = exactfit(row["directory"], "--form", "stepweigh9", "--gap", str(console))
+    assert point["kind"] == "search"
+    assert row["best_cost"] == pytest.approx(float(point["cost"]), rel=1e-7)
+    assert float(point["optimum"]) == row["optimum"]
+    assert len(str(row["best_weights"]).split(",")) == 9
+    assert row["cost_per_pair"] == pytest.approx(row["best_cost"] / 3721)
+
+
+@pytest.mark.parametrize("run", ["driftscore--standard--benner--r1",
+                                 "broken--standard--benner--r1",
+                                 "nodata--standard--unknown--r1"])
+def test_no_optimum_where_no_form_or_no_result(tiny_study, run):
+    _, _, rows = tiny_study
+    assert rows[run]["optimum"] == "" and rows[run]["gap"] == ""
+
+
 @pytest.mark.parametrize("name, texts", [
     ("annealfit6s-cost-per-pair", ["median over replicates", "spread (max - min)", "standard",
                                    "vertmito", "cost per counted pair"]),
     ("annealfit6s-codons", ["second base", "first base . third base", "best vertex"]),
     ("driftscore-scores", ["plomad74100corrected", "plomadnormrecipdist", "seed"]),
     ("codescore-cost-per-pair", ["median over replicates"]),
+    ("annealfit6s-gap", ["relative gap of the best cost to the proven optimum",
+                         "median over replicates", "spread (max - min)", "standard", "vertmito",
+                         "(best cost - optimum) / optimum", "(n=2)"]),
+    ("codescore-gap", ["relative gap", "(n=1)"]),
+    ("stepweigh9-gap", ["stepweigh9: relative gap", "(n=1)"]),
 ])
 def test_figures_are_written_with_their_panels(tiny_study, name, texts):
     base, _, _ = tiny_study
@@ -288,6 +351,11 @@ def test_figures_are_written_with_their_panels(tiny_study, name, texts):
     svg = (fig / f"{name}.svg").read_text()
     for t in texts:
         assert t in svg, t
+
+
+def test_no_gap_figure_for_a_program_without_cost_form(tiny_study):
+    base, _, _ = tiny_study
+    assert not list((base / "out" / "figures").glob("driftscore-gap*"))
 
 
 def test_plain_files_laid_over_the_base_directory(tmp_path):
