@@ -262,20 +262,22 @@ def last_best_point(lines: list[str]) -> tuple[list[float], float] | None:
 
 
 def last_search_point(lines: list[str], nweights: int) -> tuple[list[float], float] | None:
-    """A step search's closing record: the weights and the cost, the last
-    nweights + 1 numbers of its transcript (None when the transcript does not
-    end in that many numbers, e.g. a search that was stopped)."""
+    """A step search's closing record: the weights and the cost, the last lines
+    of its transcript that hold only numbers, nweights + 1 of them (the record
+    may wrap). None when the transcript does not end so, e.g. a search stopped
+    within its passes (whose lines also carry the step)."""
     numbers: list[float] = []
-    for token in reversed(" ".join(lines).split()):
-        if len(numbers) == nweights + 1:
+    for line in reversed(lines):
+        if len(numbers) >= nweights + 1:
             break
+        if not line.strip():
+            continue
         try:
-            numbers.append(real(token))
+            numbers[:0] = [real(t) for t in line.split()]
         except ValueError:
-            return None
-    if len(numbers) < nweights + 1:
+            break
+    if len(numbers) != nweights + 1:
         return None
-    numbers.reverse()
     return numbers[:-1], numbers[-1]
 
 
