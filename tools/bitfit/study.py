@@ -604,7 +604,12 @@ def do_run(study: dict, run: Run, out: str, bin_dir: str | None = None) -> dict:
             best, tables = read_run(run, work, console)
             pairs = counted_pairs(PROGRAMS[run.program].pairs,
                                   read_code_table(os.path.join(work, "ugc.dat")))
-            exact = exact_optimum(run, best, work, bin_dir) if best else None
+            exact = None
+            try:
+                exact = exact_optimum(run, best, work, bin_dir) if best else None
+            except (StudyError, OSError, subprocess.TimeoutExpired) as e:
+                # The run stands; only its optimum is missing, and the error says why.
+                record["error"] = str(e)[:600]
             if pairs is None and exact:
                 pairs = int(exact["pairs"])
             record["counted_pairs"] = "" if pairs is None else pairs

@@ -412,3 +412,40 @@ def test_list_annealer_run_joins_its_records_and_keeps_every_simplex(tmp_path):
     rows = tables["codeanneal"].dicts()
     assert [(r["entry"], r["coding"]) for r in rows] == [(1, codings[0]), (3, codings[1])]
     assert len(tables["simplex"].rows) == 14
+
+
+def test_run_stands_when_its_optimum_cannot_be_found(tmp_path):
+    """An exactfit that rejects the input leaves the run's status and best cost;
+    the optimum and gap stay empty and the error column says why."""
+    why = programs_with_options()
+    if why:
+        pytest.skip(why)
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    for p in ("stepweigh9", "matprep"):
+        os.symlink(os.path.join(BIN, p), bin_dir / p)
+    fake = bin_dir / "exactfit"
+    fake.write_text("#!/bin/sh\necho 'exactfit: the matrix has an undefined value' >&2\nexit 2\n")
+    fake.chmod(0o755)
+    (tmp_path / "s.yaml").write_text("""
+codes: {standard: {ncbi: 1}}
+matrices: {benner: {workdir: [--similarity, BENNER74]}}
+runs: [{program: stepweigh9, options: {weights: [1, 1, 1, 1, 1, 1, 1, 1, 1]}}]
+""")
+    s = study.load_yaml(str(tmp_path / "s.yaml"))
+    [run] = study.plan(s).values()
+    record = study.do_run(s, run, str(tmp_path / "out"), str(bin_dir))
+    assert record["status"] == 0 and record["best_cost"] > 0
+    assert record["optimum"] == "" and record["gap"] == ""
+    assert record["error"] == "exactfit --form stepweigh9: exactfit: the matrix has an undefined value"
+    assert study.failure_report(record) is None
+
+
+@pytest.mark.parametrize("cost, optimum, gap", [
+    (1107.37, 1106.8, (1107.37 - 1106.8) / 1106.8),
+    (6166.5908, 6166.633336, (6166.5908 - 6166.633336) / 6166.633336),  # single-precision sums
+    (0.0, 0.0, 0.0),              # every pair fitted exactly
+    (0.25, 0.0, math.inf),
+])
+def test_relative_gap(cost, optimum, gap):
+    assert study.relative_gap(cost, optimum) == gap
