@@ -409,6 +409,7 @@ def test_list_annealer_run_joins_its_records_and_keeps_every_simplex(tmp_path):
     best, tables = study.read_run(run, str(tmp_path),
                                   os.path.join(GOLDEN, "codeanneal", "two_entries.out"))
     assert best["cost"] == 1173.2
+    assert best["coding"] == codings[0]      # its optimum is that coding's
     rows = tables["codeanneal"].dicts()
     assert [(r["entry"], r["coding"]) for r in rows] == [(1, codings[0]), (3, codings[1])]
     assert len(tables["simplex"].rows) == 14
@@ -449,3 +450,40 @@ runs: [{program: stepweigh9, options: {weights: [1, 1, 1, 1, 1, 1, 1, 1, 1]}}]
 ])
 def test_relative_gap(cost, optimum, gap):
     assert study.relative_gap(cost, optimum) == gap
+
+
+@pytest.fixture(scope="module")
+def example_dir(tmp_path_factory):
+    for p in ("matprep", "exactfit"):
+        if not os.access(os.path.join(BIN, p), os.X_OK):
+            pytest.skip(f"{p} is not built (scripts/build.sh)")
+    work = tmp_path_factory.mktemp("example") / "work"
+    shutil.copytree(os.path.join(REPO, "examples", "workdir"), work)
+    subprocess.run([os.path.join(BIN, "matprep"), "-C", str(work)], check=True,
+                   capture_output=True)
+    return work
+
+
+@pytest.mark.parametrize("program", sorted(study.PROGRAMS))
+def test_optimum_where_exactfit_knows_the_form(example_dir, program):
+    """Every program whose form exactfit knows gets its optimum (the list programs
+    on the best record's coding); the others are those exactfit refuses."""
+    coding = "000110110001101100011011"
+    best = {"cost": 7000.0, "weights": [1.0] * 6, "coding": coding}
+    run = study.Run("r", program, program, "c", "m", 1)
+    line = study.exact_optimum(run, best, str(example_dir), BIN)
+    hand = subprocess.run([os.path.join(BIN, "exactfit"), "-C", str(example_dir), "--form", program]
+                          + (["--coding", coding] if study.PROGRAMS[program].list_file else []),
+                          capture_output=True, text=True)
+    if study.PROGRAMS[program].exact:
+        assert hand.returncode == 0, hand.stderr
+        assert line == dict(zip(*(l.split("\t") for l in hand.stdout.splitlines())))
+        assert float(line["optimum"]) > 0
+    else:
+        assert line is None
+        assert hand.returncode == 2 and "has a cost form" in hand.stderr
+
+
+def test_list_program_without_a_best_coding_gets_no_optimum(example_dir):
+    run = study.Run("r", "codescore", "codescore", "c", "m", 1)
+    assert study.exact_optimum(run, {"cost": 1.0, "weights": [1.0] * 6}, str(example_dir), BIN) is None
