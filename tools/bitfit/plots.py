@@ -10,7 +10,6 @@ import math
 import os
 import statistics
 import sys
-
 from dataclasses import dataclass
 
 from bitfit import results
@@ -85,12 +84,8 @@ def measure_heatmaps(runs: results.Table, prefix_of, measure: Measure = COST) ->
             programs.append(r["program"])
     written = []
     for program in programs:
-        written += cost_heatmap(rows, program, prefix_of(program), measure)
+        written += measure_heatmap(rows, program, prefix_of(program), measure)
     return written
-
-
-def cost_heatmaps(runs: results.Table, prefix_of) -> list[str]:
-    return measure_heatmaps(runs, prefix_of, COST)
 
 
 def _number(v):
@@ -99,7 +94,7 @@ def _number(v):
     return None
 
 
-def cost_heatmap(rows: list[dict], program: str, prefix: str, measure: Measure = COST) -> list[str]:
+def measure_heatmap(rows: list[dict], program: str, prefix: str, measure: Measure = COST) -> list[str]:
     plt = _pyplot()
     mine = [r for r in rows if r["program"] == program]
     codes = list(dict.fromkeys(str(r["code"]) for r in mine))
@@ -292,9 +287,9 @@ def draw_study(out: str, only: str | None = None) -> list[str]:
         p = PROGRAMS[program]
         prefix = os.path.join(fig_dir, program)
         if _has_best(p):
-            written += cost_heatmap(rows, program, f"{prefix}-cost-per-pair")
+            written += measure_heatmap(rows, program, f"{prefix}-cost-per-pair")
         if _has_best(p) and p.exact:
-            written += cost_heatmap(rows, program, f"{prefix}-gap", GAP)
+            written += measure_heatmap(rows, program, f"{prefix}-gap", GAP)
         if p.report:
             written += _best_codons(rows, program, tables, f"{prefix}-codons")
         if p.drift:
@@ -349,7 +344,7 @@ def _cmd(args) -> int:
         elif args.kind == "cost":
             t = results.read_tsv(args.file)
             stem = prefix or os.path.splitext(args.file)[0]
-            written = cost_heatmaps(t, lambda p: f"{stem}-{p}-cost-per-pair")
+            written = measure_heatmaps(t, lambda p: f"{stem}-{p}-cost-per-pair", COST)
         elif args.kind == "gap":
             t = results.read_tsv(args.file)
             stem = prefix or os.path.splitext(args.file)[0]
@@ -378,10 +373,11 @@ def register(sub) -> None:
         description="Draws one kind of figure from one results file; writes PREFIX.png and "
                     "PREFIX.svg and prints their names. Kinds: cost (runs.tsv: cost per "
                     "counted pair, code x matrix, per program), gap (runs.tsv: relative gap of "
-                    "the best cost to the proven optimum, code x matrix, per program), codons (a fit report file or a "
-                    "codons table: the 16 x 4 per-codon table), drift (a driftscore result "
-                    "file or table), tune (findbestsaparams2.out or a tune table), study (a "
-                    "study's output directory: every figure into its figures/).")
+                    "the best cost to the proven optimum, code x matrix, per program), codons "
+                    "(a fit report file or a codons table: the 16 x 4 per-codon table), drift "
+                    "(a driftscore result file or table), tune (findbestsaparams2.out or a "
+                    "tune table), study (a study's output directory: every figure into its "
+                    "figures/).")
     p.add_argument("kind", choices=["cost", "gap", "codons", "drift", "tune", "study"])
     p.add_argument("file", help="the results file (for study: the output directory)")
     p.add_argument("-o", "--output", metavar="PREFIX", help="figure file names without extension")

@@ -585,8 +585,9 @@ def do_run(study: dict, run: Run, out: str, bin_dir: str | None = None) -> dict:
               "seed": "" if run.seed is None else run.seed,
               "draws": "" if run.draws is None else run.draws,
               "parameters": run.parameters(), "best_cost": "", "best_weights": "",
-              "counted_pairs": "", "cost_per_pair": "", "optimum": "", "gap": "", "status": "", "wall_s": "",
-              "cpu_s": "", "suite_version": "", "directory": os.path.abspath(work), "error": ""}
+              "counted_pairs": "", "cost_per_pair": "", "optimum": "", "gap": "", "status": "",
+              "wall_s": "", "cpu_s": "", "suite_version": "", "directory": os.path.abspath(work),
+              "error": ""}
     try:
         exe = find_program(run.program, bin_dir)
         record["suite_version"] = suite_version(exe)

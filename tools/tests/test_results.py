@@ -256,4 +256,4 @@ def test_search_point_of_a_transcript_file(tmp_path):
     assert results.read_search_point(str(path), 6) == ([1.5, 1.25, 2.5, 2.25, 1.0, 0.75], 6309.21973)
     short = tmp_path / "short.txt"
     short.write_text("  1.  2.  3.  4.  5.  6.  7.  8.  9.\n  5240.8\n")
-    assert results.read_search_point(str(short), 9) == ([1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0], 5240.8)
+    assert results.read_search_point(str(short), 9) == ([float(k) for k in range(1, 10)], 5240.8)
