@@ -1,4 +1,5 @@
 """Figures of a study (PNG and SVG): cost per counted pair per code x matrix,
+the relative gap of the best cost to the proven optimum per code x matrix,
 the per-codon table of a fit report as a 16 x 4 heat map, driftscore score
 distributions per matrix, annealtune's best cost over its grid. Each is drawn
 from one results file by `bitfit plot KIND FILE`; `bitfit plot study OUT`
@@ -9,6 +10,7 @@ import math
 import os
 import statistics
 import sys
+from dataclasses import dataclass
 
 from bitfit import results
 
@@ -54,19 +56,35 @@ def _load(path: str, kind: str) -> results.Table:
 
 
 # ---------------------------------------------------------------------------
-# Cost per counted pair, code x matrix, per program.
+# A column of runs.tsv per code x matrix, per program: cost per counted pair,
+# relative gap to the optimum.
 
-def cost_heatmaps(runs: results.Table, prefix_of) -> list[str]:
-    """One figure per program of runs.tsv: median cost per counted pair of each
-    code x matrix over its replicates, and the replicates' spread (max - min)."""
+@dataclass(frozen=True)
+class Measure:
+    column: str       # column of runs.tsv
+    title: str        # what the figure shows, after the program's name
+    label: str        # colour bar
+    digits: str       # format of the values written in the cells
+
+
+COST = Measure("cost_per_pair", "best cost per counted pair", "cost per counted pair", ".4g")
+GAP = Measure("gap", "relative gap of the best cost to the proven optimum",
+              "(best cost - optimum) / optimum", ".3g")
+
+
+def measure_heatmaps(runs: results.Table, prefix_of, measure: Measure = COST) -> list[str]:
+    """One figure per program of runs.tsv that has the measure: its median over
+    the replicates of each code x matrix, and the replicates' spread (max - min)."""
     rows = runs.dicts()
+    if measure.column not in runs.columns:
+        return []
     programs = []
     for r in rows:
-        if r["program"] not in programs and _number(r["cost_per_pair"]) is not None:
+        if r["program"] not in programs and _number(r[measure.column]) is not None:
             programs.append(r["program"])
     written = []
     for program in programs:
-        written += cost_heatmap(rows, program, prefix_of(program))
+        written += measure_heatmap(rows, program, prefix_of(program), measure)
     return written
 
 
@@ -76,17 +94,17 @@ def _number(v):
     return None
 
 
-def cost_heatmap(rows: list[dict], program: str, prefix: str) -> list[str]:
+def measure_heatmap(rows: list[dict], program: str, prefix: str, measure: Measure = COST) -> list[str]:
     plt = _pyplot()
     mine = [r for r in rows if r["program"] == program]
     codes = list(dict.fromkeys(str(r["code"]) for r in mine))
     matrices = list(dict.fromkeys(str(r["matrix"]) for r in mine))
     cells: dict[tuple[str, str], list[float]] = {}
     for r in mine:
-        v = _number(r["cost_per_pair"])
-        if v is not None:
+        v = _number(r.get(measure.column))
+        if v is not None and not math.isinf(v):
             cells.setdefault((str(r["code"]), str(r["matrix"])), []).append(v)
-    title = f"{program}: best cost per counted pair"
+    title = f"{program}: {measure.title}"
     if not cells:
         return _empty(title, prefix, "no successful run")
     med = [[statistics.median(cells[(c, m)]) if (c, m) in cells else math.nan
@@ -109,9 +127,9 @@ def cost_heatmap(rows: list[dict], program: str, prefix: str) -> list[str]:
         for i in range(len(codes)):
             for j in range(len(matrices)):
                 if not math.isnan(data[i][j]):
-                    ax.text(j, i, f"{data[i][j]:.4g}\n(n={counts[i][j]})", ha="center",
+                    ax.text(j, i, f"{data[i][j]:{measure.digits}}\n(n={counts[i][j]})", ha="center",
                             va="center", fontsize=8, color=_ink(im, data[i][j]))
-        fig.colorbar(im, ax=ax, label="cost per counted pair")
+        fig.colorbar(im, ax=ax, label=measure.label)
     fig.suptitle(title)
     return _save(fig, prefix)
 
@@ -238,8 +256,10 @@ def study_figures(runs, only: str | None = None) -> list[str]:
     for program in dict.fromkeys(r.program for r in runs if only in (None, r.program)):
         p = PROGRAMS[program]
         stems = []
-        if p.report or p.tune or p.list_scores or p.simplex:
+        if _has_best(p):
             stems.append(f"{program}-cost-per-pair")
+        if _has_best(p) and p.exact:
+            stems.append(f"{program}-gap")
         if p.report:
             stems.append(f"{program}-codons")
         if p.drift:
@@ -248,6 +268,11 @@ def study_figures(runs, only: str | None = None) -> list[str]:
             stems.append(f"{program}-grid")
         names += [f"{s}.{ext}" for s in stems for ext in FORMATS]
     return names
+
+
+def _has_best(p) -> bool:
+    """The study reads a best cost from the program's runs."""
+    return bool(p.report or p.tune or p.list_scores or p.simplex or p.search)
 
 
 def draw_study(out: str, only: str | None = None) -> list[str]:
@@ -261,8 +286,10 @@ def draw_study(out: str, only: str | None = None) -> list[str]:
     for program in dict.fromkeys(r["program"] for r in rows if only in (None, r["program"])):
         p = PROGRAMS[program]
         prefix = os.path.join(fig_dir, program)
-        if p.report or p.tune or p.list_scores or p.simplex:
-            written += cost_heatmap(rows, program, f"{prefix}-cost-per-pair")
+        if _has_best(p):
+            written += measure_heatmap(rows, program, f"{prefix}-cost-per-pair")
+        if _has_best(p) and p.exact:
+            written += measure_heatmap(rows, program, f"{prefix}-gap", GAP)
         if p.report:
             written += _best_codons(rows, program, tables, f"{prefix}-codons")
         if p.drift:
@@ -317,7 +344,11 @@ def _cmd(args) -> int:
         elif args.kind == "cost":
             t = results.read_tsv(args.file)
             stem = prefix or os.path.splitext(args.file)[0]
-            written = cost_heatmaps(t, lambda p: f"{stem}-{p}-cost-per-pair")
+            written = measure_heatmaps(t, lambda p: f"{stem}-{p}-cost-per-pair", COST)
+        elif args.kind == "gap":
+            t = results.read_tsv(args.file)
+            stem = prefix or os.path.splitext(args.file)[0]
+            written = measure_heatmaps(t, lambda p: f"{stem}-{p}-gap", GAP)
         elif args.kind == "codons":
             t = _load(args.file, "codons")
             written = codon_heatmap(t, prefix or os.path.splitext(args.file)[0] + "-codons",
@@ -341,11 +372,13 @@ def register(sub) -> None:
         "plot", help="draw a figure (PNG and SVG) from a results file",
         description="Draws one kind of figure from one results file; writes PREFIX.png and "
                     "PREFIX.svg and prints their names. Kinds: cost (runs.tsv: cost per "
-                    "counted pair, code x matrix, per program), codons (a fit report file or a "
-                    "codons table: the 16 x 4 per-codon table), drift (a driftscore result "
-                    "file or table), tune (findbestsaparams2.out or a tune table), study (a "
-                    "study's output directory: every figure into its figures/).")
-    p.add_argument("kind", choices=["cost", "codons", "drift", "tune", "study"])
+                    "counted pair, code x matrix, per program), gap (runs.tsv: relative gap of "
+                    "the best cost to the proven optimum, code x matrix, per program), codons "
+                    "(a fit report file or a codons table: the 16 x 4 per-codon table), drift "
+                    "(a driftscore result file or table), tune (findbestsaparams2.out or a "
+                    "tune table), study (a study's output directory: every figure into its "
+                    "figures/).")
+    p.add_argument("kind", choices=["cost", "gap", "codons", "drift", "tune", "study"])
     p.add_argument("file", help="the results file (for study: the output directory)")
     p.add_argument("-o", "--output", metavar="PREFIX", help="figure file names without extension")
     p.add_argument("--report", type=int, help="codons: which report of the file (default: first)")

@@ -261,6 +261,38 @@ def last_best_point(lines: list[str]) -> tuple[list[float], float] | None:
     return None
 
 
+def last_search_point(lines: list[str], nweights: int) -> tuple[list[float], float] | None:
+    """A step search's closing record: the weights and the cost, the last lines
+    of its transcript that hold only numbers, nweights + 1 of them (the record
+    may wrap). None when the transcript does not end so, e.g. a search stopped
+    within its passes (whose lines also carry the step)."""
+    numbers: list[float] = []
+    for line in reversed(lines):
+        if len(numbers) >= nweights + 1:
+            break
+        if not line.strip():
+            continue
+        try:
+            numbers[:0] = [real(t) for t in line.split()]
+        except ValueError:
+            break
+    if len(numbers) != nweights + 1:
+        return None
+    return numbers[:-1], numbers[-1]
+
+
+def read_search_point(path: str, nweights: int) -> tuple[list[float], float] | None:
+    """The closing record of a transcript file (read from its last lines only:
+    a long search writes megabytes before it)."""
+    with open(path, "rb") as f:
+        f.seek(0, os.SEEK_END)
+        start = max(0, f.tell() - 4096)
+        f.seek(start)
+        tail = f.read().decode("latin-1").split("\n")
+    # A line cut by the seek is left out.
+    return last_search_point(tail[1:] if start else tail, nweights)
+
+
 # ---------------------------------------------------------------------------
 # annealtune's parameter records.
 

@@ -45,6 +45,8 @@ class Program:
     list_file: tuple[str, int] | None = None   # (list file name, entries read)
     list_scores: tuple[str, str] | None = None  # (reader kind, record file)
     drift: str | None = None
+    exact: bool = False               # exactfit knows its cost form
+    search: int | None = None         # weights of a step search's closing record
 
 
 SIX = "sa6fpnewdist.out"
@@ -52,7 +54,11 @@ FLIP = ("saplomadflippedbits.out", "saallscorespflippedbits.out")
 
 
 def _fit(pairs, files=(SIX, SIX), pausing=False):
-    return Program("keys", True, pausing, pairs, files[0], files[1], True)
+    return Program("keys", True, pausing, pairs, files[0], files[1], True, exact=True)
+
+
+def _search(weights, pausing=False):
+    return Program(None, True, pausing, exact=True, search=weights)
 
 
 PROGRAMS: dict[str, Program] = {
@@ -65,22 +71,22 @@ PROGRAMS: dict[str, Program] = {
     "annealfit9x": _fit("sense", FLIP),
     "annealfit9": _fit("sense", ("sapnormnegdist.out", "saallscorespnormnegdist.out")),
     "annealtune": Program("keys", False, False, "sense", "sasearch6fs.out",
-                          "sasearchallscores6fs2.out", tune="findbestsaparams2.out"),
+                          "sasearchallscores6fs2.out", tune="findbestsaparams2.out", exact=True),
     "codescore": Program(None, False, False, "sense", list_file=("bclist.dat", 65536),
-                         list_scores=("codescore", "SCFallbcscores.out")),
+                         list_scores=("codescore", "SCFallbcscores.out"), exact=True),
     "codeanneal": Program("keys", False, False, "neighbour", simplex=True,
                           list_file=("bclist4.dat", 40000),
-                          list_scores=("codeanneal", "allbcscores.out")),
+                          list_scores=("codeanneal", "allbcscores.out"), exact=True),
     "driftscore": Program("seed", True, drift="seqscoresvdiverged.out"),
     "driftscore2": Program("seed", True, drift="seqscoresvdiverged2.out"),
-    "weighprobe": Program(None, True, True, "neighbour"),
-    "weighprobe2": Program(None, True, True, "neighbour"),
-    "weighprobe3": Program(None, True, True),
-    "stepweigh6": Program(None, True),
-    "stepweigh6p": Program(None, True, True),
-    "stepweigh9": Program(None, True),
-    "stepweigh9s": Program(None, True),
-    "stepweigh6v": Program(None, True),
+    "weighprobe": Program(None, True, True, "neighbour", exact=True),
+    "weighprobe2": Program(None, True, True, "neighbour", exact=True),
+    "weighprobe3": Program(None, True, True, exact=True),
+    "stepweigh6": _search(6),
+    "stepweigh6p": _search(6, pausing=True),
+    "stepweigh9": _search(9),
+    "stepweigh9s": _search(9),
+    "stepweigh6v": _search(6),
     "matprep": Program(),
     "codelister": Program(),
 }
@@ -509,6 +515,10 @@ def read_run(run: Run, work: str, console: str) -> tuple[dict, dict[str, results
         best = _lowest(t)
     if prog.drift and os.path.exists(at(prog.drift)):
         tables["drift"] = results.read_drift(at(prog.drift))
+    if prog.search:
+        point = results.read_search_point(console, prog.search)
+        if point:
+            best = {"cost": point[1], "weights": point[0]}
     return best, tables
 
 
@@ -517,12 +527,44 @@ def _lowest(t: results.Table) -> dict:
     if not rows:
         return {}
     r = min(rows, key=lambda r: r["cost"])
-    return {"cost": r["cost"], "weights": [r[f"w{i}"] for i in range(1, 7)]}
+    best = {"cost": r["cost"], "weights": [r[f"w{i}"] for i in range(1, 7)]}
+    if r.get("coding"):
+        best["coding"] = r["coding"]
+    return best
+
+
+# ---------------------------------------------------------------------------
+# The proven optimum of a run's cost form (exactfit) and the gap of its best cost.
+
+def exact_optimum(run: Run, best: dict, work: str, bin_dir: str | None = None) -> dict | None:
+    """exactfit's line for the run's form on its working directory's code and
+    matrix (for the list programs: the coding of the best record), as a dict;
+    None where exactfit does not know the form or there is no coding to fit."""
+    prog = PROGRAMS[run.program]
+    if not prog.exact:
+        return None
+    argv = [find_program("exactfit", bin_dir), "-C", work, "--form", run.program]
+    if prog.list_file:
+        if "coding" not in best:
+            return None
+        argv += ["--coding", best["coding"]]
+    r = subprocess.run(argv, capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=120)
+    lines = r.stdout.splitlines()
+    if r.returncode != 0 or len(lines) != 2:
+        raise StudyError(f"exactfit --form {run.program}: {r.stderr.strip() or 'no result'}")
+    return dict(zip(lines[0].split("\t"), lines[1].split("\t")))
+
+
+def relative_gap(cost: float, optimum: float) -> float:
+    """(cost - optimum) / optimum; 0 or inf where the optimum is 0."""
+    if optimum == 0:
+        return 0.0 if cost == 0 else math.inf
+    return (cost - optimum) / optimum
 
 
 RUN_COLUMNS = ["run", "program", "name", "code", "matrix", "replicate", "keys", "seed", "draws",
                "parameters", "best_cost", "best_weights", "counted_pairs", "cost_per_pair",
-               "status", "wall_s", "cpu_s", "suite_version", "directory", "error"]
+               "optimum", "gap", "status", "wall_s", "cpu_s", "suite_version", "directory", "error"]
 KEY_COLUMNS = ["run", "program", "name", "code", "matrix", "replicate"]
 
 
@@ -543,8 +585,9 @@ def do_run(study: dict, run: Run, out: str, bin_dir: str | None = None) -> dict:
               "seed": "" if run.seed is None else run.seed,
               "draws": "" if run.draws is None else run.draws,
               "parameters": run.parameters(), "best_cost": "", "best_weights": "",
-              "counted_pairs": "", "cost_per_pair": "", "status": "", "wall_s": "",
-              "cpu_s": "", "suite_version": "", "directory": os.path.abspath(work), "error": ""}
+              "counted_pairs": "", "cost_per_pair": "", "optimum": "", "gap": "", "status": "",
+              "wall_s": "", "cpu_s": "", "suite_version": "", "directory": os.path.abspath(work),
+              "error": ""}
     try:
         exe = find_program(run.program, bin_dir)
         record["suite_version"] = suite_version(exe)
@@ -562,12 +605,23 @@ def do_run(study: dict, run: Run, out: str, bin_dir: str | None = None) -> dict:
             best, tables = read_run(run, work, console)
             pairs = counted_pairs(PROGRAMS[run.program].pairs,
                                   read_code_table(os.path.join(work, "ugc.dat")))
+            exact = None
+            try:
+                exact = exact_optimum(run, best, work, bin_dir) if best else None
+            except (StudyError, OSError, subprocess.TimeoutExpired) as e:
+                # The run stands; only its optimum is missing, and the error says why.
+                record["error"] = str(e)[:600]
+            if pairs is None and exact:
+                pairs = int(exact["pairs"])
             record["counted_pairs"] = "" if pairs is None else pairs
             if best:
                 record["best_cost"] = best["cost"]
                 record["best_weights"] = ",".join(results.format_value(w) for w in best["weights"])
                 if pairs:
                     record["cost_per_pair"] = best["cost"] / pairs
+            if exact:
+                record["optimum"] = float(exact["optimum"])
+                record["gap"] = relative_gap(best["cost"], record["optimum"])
             tdir = os.path.join(rdir, "tables")
             os.makedirs(tdir, exist_ok=True)
             for kind, table in tables.items():

@@ -81,3 +81,33 @@ def test_plot_refuses_a_file_of_another_kind(tmp_path):
                                                             "seqscoresvdiverged.out"),
                         "-o", str(tmp_path / "x")], capture_output=True, text=True)
     assert r.returncode == 2 and r.stderr.count("\n") == 1
+
+
+def test_gap_figure_from_runs_table_alone(tmp_path):
+    """Median and spread of the replicates' relative gaps per code x matrix; a
+    program without gaps (driftscore) gets no figure, a gap of inf (optimum 0)
+    is left out of its cell."""
+    runs = results.Table(["run", "program", "code", "matrix", "replicate", "cost_per_pair", "gap"], [
+        ["a", "annealfit6s", "standard", "m1", 1, 1.5, 0.002],
+        ["b", "annealfit6s", "standard", "m1", 2, 1.7, 0.008],
+        ["c", "annealfit6s", "vertmito", "m1", 1, 2.0, 0.0005],
+        ["d", "driftscore", "standard", "m1", 1, "", ""],
+        ["e", "stepweigh9", "standard", "m2", 1, 1.4, 0.00025],
+        ["f", "stepweigh9", "standard", "m1", 1, 0.0, float("inf")],
+    ])
+    path = tmp_path / "runs.tsv"
+    with open(path, "w") as f:
+        results.write_tsv(runs, f)
+    r = subprocess.run([BITFIT, "plot", "gap", str(path), "-o", str(tmp_path / "s")],
+                       capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.split() == [str(tmp_path / f"s-{p}-gap.{ext}")
+                                for p in ("annealfit6s", "stepweigh9") for ext in ("png", "svg")]
+    svg = (tmp_path / "s-annealfit6s-gap.svg").read_text()
+    # Median 0.005 and spread 0.006 of the two replicates; the single run 0.0005.
+    for t in ("annealfit6s: relative gap of the best cost to the proven optimum", "0.005",
+              "0.006", "(n=2)", "0.0005", "(n=1)", "median over replicates",
+              "spread (max - min) over replicates", "(best cost - optimum) / optimum", "vertmito"):
+        assert t in svg, t
+    step = (tmp_path / "s-stepweigh9-gap.svg").read_text()
+    assert "0.00025" in step and "inf" not in step

@@ -225,3 +225,35 @@ def test_results_command_rejects_a_file_of_another_kind(kind, parts):
                        capture_output=True, text=True)
     assert r.returncode == 2, r.stdout[:300]
     assert r.stderr.count("\n") == 1 and path in r.stderr and r.stdout == ""
+
+
+# --- a step search's closing record --------------------------------------------
+
+@pytest.mark.parametrize("lines, nweights, point", [
+    # stepweigh9's closing record wraps after six weights.
+    ([" Weight  9?", "  1.1  1.2  0.8  1.7  1.7  1.6", "  0.6  0.6  0.5  5251.22021"], 9,
+     ([1.1, 1.2, 0.8, 1.7, 1.7, 1.6, 0.6, 0.6, 0.5], 5251.22021)),
+    # stepweigh6p after its passes: the weights on one line, the cost on the next.
+    (["  2.8  1.9  3.6  3.5  1.6  0.37  870.49884  0.00999999978",
+      "  2.8  1.9  3.6  3.5  1.6  0.36", "  870.419434", ""], 6,
+     ([2.8, 1.9, 3.6, 3.5, 1.6, 0.36], 870.419434)),
+    # Stopped within its passes: each line also carries the step, no closing record.
+    (["  1.1  0.5  2.  1.5  0.25  0.75  1322.69922  0.00999999978",
+      "  1.12  0.5  2.  1.5  0.25  0.75  1321.65894  0.00999999978"], 6, None),
+    # Stopped at a prompt.
+    ([" Weight  1?", "  1.  2."], 6, None),
+    ([" Weight  6?"], 6, None),
+])
+def test_search_point_is_the_closing_record(lines, nweights, point):
+    assert results.last_search_point(lines, nweights) == point
+
+
+def test_search_point_of_a_transcript_file(tmp_path):
+    """Read from the end of the file only: a long search writes megabytes first."""
+    path = tmp_path / "console.txt"
+    path.write_text(" Weight  6?\n" + "  1.  1.  1.  1.  1.  1.  6400.5  0.1\n" * 2000
+                    + "  1.5  1.25  2.5  2.25  1.  0.75\n  6309.21973\n")
+    assert results.read_search_point(str(path), 6) == ([1.5, 1.25, 2.5, 2.25, 1.0, 0.75], 6309.21973)
+    short = tmp_path / "short.txt"
+    short.write_text("  1.  2.  3.  4.  5.  6.  7.  8.  9.\n  5240.8\n")
+    assert results.read_search_point(str(short), 9) == ([float(k) for k in range(1, 10)], 5240.8)

@@ -145,7 +145,7 @@ def programs_with_options():
                        stdin=subprocess.DEVNULL, timeout=10)
     if "genetic code bit-fit suite" not in r.stdout:
         return "the programs take no command-line options in this build (branch i11-cli)"
-    for p in ("driftscore", "codescore", "matprep"):
+    for p in ("driftscore", "codescore", "matprep", "stepweigh9", "exactfit"):
         if not os.access(os.path.join(BIN, p), os.X_OK):
             return f"{p} is not built"
     if shutil.which("snakemake") is None:
@@ -173,6 +173,10 @@ runs:
     codes: [standard]
     matrices: [benner]
     codings: ["000110110001101100011011", "000110110001101111100100", "010010111110000110110001"]
+  - program: stepweigh9
+    codes: [standard]
+    matrices: [benner]
+    options: {weights: [1, 1, 1, 1, 1, 1, 1, 1, 1]}
   - name: nodata
     program: driftscore
     codes: [standard]
@@ -274,12 +278,71 @@ def test_codescore_table_carries_full_codings(tiny_study):
     assert best["best_cost"] == min(r["cost"] for r in t)
 
 
+def exactfit(directory, *args):
+    r = subprocess.run([os.path.join(BIN, "exactfit"), "-C", str(directory), *args],
+                       capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0, r.stderr
+    header, *lines = r.stdout.splitlines()
+    return [dict(zip(header.split("\t"), l.split("\t"))) for l in lines]
+
+
+def best_coding(base, program, run):
+    t = results.read_tsv(str(base / "out" / "tables" / f"{program}-{program}.tsv")).dicts()
+    return min((r for r in t if r["run"] == run), key=lambda r: r["cost"])["coding"]
+
+
+@pytest.mark.parametrize("run, form", [
+    ("annealfit6s--standard--benner--r1", ["--form", "annealfit6s"]),
+    ("annealfit6s--vertmito--benner--r2", ["--form", "annealfit6s"]),
+    ("codescore--standard--benner--r1", ["--form", "codescore", "--coding", "BEST"]),
+    ("stepweigh9--standard--benner--r1", ["--form", "stepweigh9"]),
+])
+def test_optimum_is_that_of_exactfit_by_hand_and_gap_is_relative(tiny_study, run, form):
+    """exactfit typed by hand in the run's working directory (for codescore, on
+    the coding of its best record) gives the row's optimum; the gap is
+    (best - optimum) / optimum, and no search ends below the proven optimum."""
+    base, _, rows = tiny_study
+    row = rows[run]
+    if "BEST" in form:
+        form = [best_coding(base, row["program"], run) if a == "BEST" else a for a in form]
+    [line] = exactfit(row["directory"], *form)
+    assert row["optimum"] == float(line["optimum"])
+    assert row["gap"] == (row["best_cost"] - row["optimum"]) / row["optimum"]
+    assert row["gap"] > -1e-5
+    assert row["counted_pairs"] == int(line["pairs"])
+
+
+def test_step_search_best_point_is_its_closing_record(tiny_study):
+    base, _, rows = tiny_study
+    row = rows["stepweigh9--standard--benner--r1"]
+    console = base / "out" / "runs" / row["run"] / "console.txt"
+    [point] = exactfit(row["directory"], "--form", "stepweigh9", "--gap", str(console))
+    assert point["kind"] == "search"
+    assert row["best_cost"] == pytest.approx(float(point["cost"]), rel=1e-7)
+    assert float(point["optimum"]) == row["optimum"]
+    assert len(str(row["best_weights"]).split(",")) == 9
+    assert row["cost_per_pair"] == pytest.approx(row["best_cost"] / 3721)
+
+
+@pytest.mark.parametrize("run", ["driftscore--standard--benner--r1",
+                                 "broken--standard--benner--r1",
+                                 "nodata--standard--unknown--r1"])
+def test_no_optimum_where_no_form_or_no_result(tiny_study, run):
+    _, _, rows = tiny_study
+    assert rows[run]["optimum"] == "" and rows[run]["gap"] == ""
+
+
 @pytest.mark.parametrize("name, texts", [
     ("annealfit6s-cost-per-pair", ["median over replicates", "spread (max - min)", "standard",
                                    "vertmito", "cost per counted pair"]),
     ("annealfit6s-codons", ["second base", "first base . third base", "best vertex"]),
     ("driftscore-scores", ["plomad74100corrected", "plomadnormrecipdist", "seed"]),
     ("codescore-cost-per-pair", ["median over replicates"]),
+    ("annealfit6s-gap", ["relative gap of the best cost to the proven optimum",
+                         "median over replicates", "spread (max - min)", "standard", "vertmito",
+                         "(best cost - optimum) / optimum", "(n=2)"]),
+    ("codescore-gap", ["relative gap", "(n=1)"]),
+    ("stepweigh9-gap", ["stepweigh9: relative gap", "(n=1)"]),
 ])
 def test_figures_are_written_with_their_panels(tiny_study, name, texts):
     base, _, _ = tiny_study
@@ -288,6 +351,11 @@ def test_figures_are_written_with_their_panels(tiny_study, name, texts):
     svg = (fig / f"{name}.svg").read_text()
     for t in texts:
         assert t in svg, t
+
+
+def test_no_gap_figure_for_a_program_without_cost_form(tiny_study):
+    base, _, _ = tiny_study
+    assert not list((base / "out" / "figures").glob("driftscore-gap*"))
 
 
 def test_plain_files_laid_over_the_base_directory(tmp_path):
@@ -341,6 +409,81 @@ def test_list_annealer_run_joins_its_records_and_keeps_every_simplex(tmp_path):
     best, tables = study.read_run(run, str(tmp_path),
                                   os.path.join(GOLDEN, "codeanneal", "two_entries.out"))
     assert best["cost"] == 1173.2
+    assert best["coding"] == codings[0]      # its optimum is that coding's
     rows = tables["codeanneal"].dicts()
     assert [(r["entry"], r["coding"]) for r in rows] == [(1, codings[0]), (3, codings[1])]
     assert len(tables["simplex"].rows) == 14
+
+
+def test_run_stands_when_its_optimum_cannot_be_found(tmp_path):
+    """An exactfit that rejects the input leaves the run's status and best cost;
+    the optimum and gap stay empty and the error column says why."""
+    why = programs_with_options()
+    if why:
+        pytest.skip(why)
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    for p in ("stepweigh9", "matprep"):
+        os.symlink(os.path.join(BIN, p), bin_dir / p)
+    fake = bin_dir / "exactfit"
+    fake.write_text("#!/bin/sh\necho 'exactfit: the matrix has an undefined value' >&2\nexit 2\n")
+    fake.chmod(0o755)
+    (tmp_path / "s.yaml").write_text("""
+codes: {standard: {ncbi: 1}}
+matrices: {benner: {workdir: [--similarity, BENNER74]}}
+runs: [{program: stepweigh9, options: {weights: [1, 1, 1, 1, 1, 1, 1, 1, 1]}}]
+""")
+    s = study.load_yaml(str(tmp_path / "s.yaml"))
+    [run] = study.plan(s).values()
+    record = study.do_run(s, run, str(tmp_path / "out"), str(bin_dir))
+    assert record["status"] == 0 and record["best_cost"] > 0
+    assert record["optimum"] == "" and record["gap"] == ""
+    assert record["error"] == "exactfit --form stepweigh9: exactfit: the matrix has an undefined value"
+    assert study.failure_report(record) is None
+
+
+@pytest.mark.parametrize("cost, optimum, gap", [
+    (1107.37, 1106.8, (1107.37 - 1106.8) / 1106.8),
+    (6166.5908, 6166.633336, (6166.5908 - 6166.633336) / 6166.633336),  # single-precision sums
+    (0.0, 0.0, 0.0),              # every pair fitted exactly
+    (0.25, 0.0, math.inf),
+])
+def test_relative_gap(cost, optimum, gap):
+    assert study.relative_gap(cost, optimum) == gap
+
+
+@pytest.fixture(scope="module")
+def example_dir(tmp_path_factory):
+    for p in ("matprep", "exactfit"):
+        if not os.access(os.path.join(BIN, p), os.X_OK):
+            pytest.skip(f"{p} is not built (scripts/build.sh)")
+    work = tmp_path_factory.mktemp("example") / "work"
+    shutil.copytree(os.path.join(REPO, "examples", "workdir"), work)
+    subprocess.run([os.path.join(BIN, "matprep"), "-C", str(work)], check=True,
+                   capture_output=True)
+    return work
+
+
+@pytest.mark.parametrize("program", sorted(study.PROGRAMS))
+def test_optimum_where_exactfit_knows_the_form(example_dir, program):
+    """Every program whose form exactfit knows gets its optimum (the list programs
+    on the best record's coding); the others are those exactfit refuses."""
+    coding = "000110110001101100011011"
+    best = {"cost": 7000.0, "weights": [1.0] * 6, "coding": coding}
+    run = study.Run("r", program, program, "c", "m", 1)
+    line = study.exact_optimum(run, best, str(example_dir), BIN)
+    hand = subprocess.run([os.path.join(BIN, "exactfit"), "-C", str(example_dir), "--form", program]
+                          + (["--coding", coding] if study.PROGRAMS[program].list_file else []),
+                          capture_output=True, text=True)
+    if study.PROGRAMS[program].exact:
+        assert hand.returncode == 0, hand.stderr
+        assert line == dict(zip(*(l.split("\t") for l in hand.stdout.splitlines())))
+        assert float(line["optimum"]) > 0
+    else:
+        assert line is None
+        assert hand.returncode == 2 and "has a cost form" in hand.stderr
+
+
+def test_list_program_without_a_best_coding_gets_no_optimum(example_dir):
+    run = study.Run("r", "codescore", "codescore", "c", "m", 1)
+    assert study.exact_optimum(run, {"cost": 1.0, "weights": [1.0] * 6}, str(example_dir), BIN) is None
