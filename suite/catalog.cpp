@@ -9,12 +9,13 @@
 #include "core/cost.h"
 #include "core/matrix.h"
 #include "core/record.h"
-#include "optim/annealfit.h"
-#include "optim/codeanneal.h"
-#include "optim/codescore.h"
-#include "optim/drift.h"
-#include "optim/probes.h"
-#include "optim/stepsearch.h"
+#include "families/annealfit.h"
+#include "families/codeanneal.h"
+#include "families/codescore.h"
+#include "families/divergence.h"
+#include "families/inputtools.h"
+#include "families/probes.h"
+#include "families/stepsearch.h"
 
 namespace suite {
 
@@ -55,55 +56,20 @@ std::vector<Prompt> weights_dialogue(int n, std::string_view shown) {
 }
 
 // --------------------------------------------------------------- runners --
-void run_matprep(const Replicate&) {
-  rec::open_result(11, "plomadnewdist2.dat");
-  rec::open(12, "plomad74100corrected.dat");
-  mat::DistanceMatrix matrix{};
-  mat::load_matrix(matrix, "plomad74100corrected.dat", 12);
-  const mat::DistanceMatrix matrix2 = mat::similarity_to_distance(matrix);
-  mat::write_asymmetries(rec::kOutUnit, matrix, matrix2);
-  rec::write(11, matrix2);
-  rec::close(11);
-  rec::close(12);
-}
-
-// Every table line is read before the list is written, so a short table
-// leaves the list file as it was.
-void run_codelister(const Replicate&) {
-  rec::open_result(12, "bclist5.dat");
-  rec::open(14, "bitcodelist.prn");
-  rec::rewind(14);
-  bcl::BitCodeList nucbitcodelist(bcl::kTableEntries);
-  nucbitcodelist.read_table(14);
-  nucbitcodelist.write(12);
-  rec::rewind(12);
-  rec::close(12);
-}
-
-void run_stepweigh6v(const Replicate&) {
-  rec::open_result(12, "nfsearchv2.out");
-  probes::Workspace ws;
-  probes::start_up(ws, "plomadnewdist.dat", bits::codings::stepweigh6());
-  std::array<float, 6> weights{};
-  probes::read_weights(weights, "Weight #");
-  const cost::Funk funk(cost::forms::stepweigh6v, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
-  stepsearch::step_memory_search(funk, weights);
-}
-
 void run_codeanneal(const Replicate& r) {
-  opt::BatchAnneal program;
+  listfit::BatchAnneal program;
   if (!r.keys.empty()) program.seed_text = std::string_view(r.keys).substr(0, 8);
-  opt::codeanneal(program);
+  listfit::codeanneal(program);
 }
 
-void run_drift(const drift::Preset& preset, const Replicate& r) {
-  drift::run(preset, r.seed > 0 ? -r.seed : drift::kSeed);
+void run_drift(const divergence::Preset& preset, const Replicate& r) {
+  divergence::run(preset, r.seed > 0 ? -r.seed : divergence::kSeed);
 }
 
 // The matrix files of the six blocks, each once, in the order first read.
-std::vector<std::string_view> drift_reads(const drift::Preset& preset) {
+std::vector<std::string_view> drift_reads(const divergence::Preset& preset) {
   std::vector<std::string_view> files;
-  for (const drift::MatrixBlock& b : drift::blocks(preset)) {
+  for (const divergence::MatrixBlock& b : divergence::blocks(preset)) {
     if (std::find(files.begin(), files.end(), b.file) == files.end()) files.push_back(b.file);
   }
   return files;
@@ -125,7 +91,7 @@ std::vector<Program> make_programs() {
        .reads = {"plomad74100corrected.dat"},
        .writes = {"plomadnewdist2.dat"},
        .example = "-C run1",
-       .run = run_matprep},
+       .run = [](const Replicate&) { inputtools::matprep(); }},
       {.name = "annealfit6a",
        .summary = "fits six bit weights by annealing over the pairs whose flips touch one base",
        .family = Family::AnnealingFit,
@@ -134,10 +100,10 @@ std::vector<Program> make_programs() {
        .writes = kAnnealWrites6,
        .example = ex6,
        .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
+         annealing::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
                          .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
                          .coding = bits::codings::annealfit6a(), .form = cost::forms::annealfit6a,
-                         .start = opt::SimplexStart::ShiftedCopies, .reinject = true});
+                         .start = annealing::SimplexStart::ShiftedCopies, .reinject = true});
        }},
       {.name = "annealfit6s",
        .summary = "fits six bit weights by annealing over every pair of two sense codons",
@@ -147,10 +113,10 @@ std::vector<Program> make_programs() {
        .writes = kAnnealWrites6,
        .example = ex6,
        .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = false,
+         annealing::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = false,
                          .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
                          .coding = bits::codings::annealfit6s(), .form = cost::forms::annealfit6s,
-                         .start = opt::SimplexStart::ShiftedCopies, .reinject = true});
+                         .start = annealing::SimplexStart::ShiftedCopies, .reinject = true});
        }},
       {.name = "annealfit6b",
        .summary = "fits six bit weights by annealing over the neighbour pairs, pausing five times in every cost",
@@ -161,10 +127,10 @@ std::vector<Program> make_programs() {
        .pauses = true,
        .example = ex6,
        .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
+         annealing::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
                          .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
                          .coding = bits::codings::counting_order(false), .form = cost::forms::annealfit6b,
-                         .start = opt::SimplexStart::ShiftedCopies, .reinject = true});
+                         .start = annealing::SimplexStart::ShiftedCopies, .reinject = true});
        }},
       {.name = "annealfit6c",
        .summary = "fits six bit weights by annealing over the neighbour pairs",
@@ -174,10 +140,10 @@ std::vector<Program> make_programs() {
        .writes = kAnnealWrites6,
        .example = ex6,
        .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
+         annealing::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
                          .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
                          .coding = bits::codings::counting_order(false), .form = cost::forms::annealfit6c,
-                         .start = opt::SimplexStart::ShiftedCopies, .reinject = true});
+                         .start = annealing::SimplexStart::ShiftedCopies, .reinject = true});
        }},
       {.name = "annealfit6d",
        .summary = "fits six bit weights by annealing over the neighbour pairs of two sense codons",
@@ -187,10 +153,10 @@ std::vector<Program> make_programs() {
        .writes = kAnnealWrites6,
        .example = ex6,
        .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
+         annealing::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
                          .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
                          .coding = bits::codings::counting_order(false), .form = cost::forms::annealfit6d,
-                         .start = opt::SimplexStart::ShiftedCopies, .reinject = true});
+                         .start = annealing::SimplexStart::ShiftedCopies, .reinject = true});
        }},
       {.name = "annealfit6x",
        .summary = "fits six weights of a complement-sense coding by annealing, matrix raised by 5.5",
@@ -200,10 +166,10 @@ std::vector<Program> make_programs() {
        .writes = {"saplomadflippedbits.out", "saallscorespflippedbits.out"},
        .example = ex6,
        .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomad74100corrected.dat", .matrix_shift = 5.5f, .maxscore = false,
+         annealing::annealfit({.matrix_file = "plomad74100corrected.dat", .matrix_shift = 5.5f, .maxscore = false,
                          .result_file = "saplomadflippedbits.out", .allscores_file = "saallscorespflippedbits.out",
                          .coding = bits::codings::annealfit6x(), .form = cost::forms::annealfit6x,
-                         .start = opt::SimplexStart::AxisPoints, .reinject = false});
+                         .start = annealing::SimplexStart::AxisPoints, .reinject = false});
        }},
       {.name = "annealfit9",
        .summary = "fits nine bit weights of the codes 001 010 100 111 by annealing over every pair of two sense codons",
@@ -213,10 +179,10 @@ std::vector<Program> make_programs() {
        .writes = {"sapnormnegdist.out", "saallscorespnormnegdist.out"},
        .example = ex9,
        .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomadnewdist.dat", .matrix_shift = 0.0f, .maxscore = false,
+         annealing::annealfit({.matrix_file = "plomadnewdist.dat", .matrix_shift = 0.0f, .maxscore = false,
                          .result_file = "sapnormnegdist.out", .allscores_file = "saallscorespnormnegdist.out",
                          .coding = bits::codings::annealfit9(), .form = cost::forms::annealfit9,
-                         .start = opt::SimplexStart::AxisPoints, .reinject = false});
+                         .start = annealing::SimplexStart::AxisPoints, .reinject = false});
        }},
       {.name = "annealfit9x",
        .summary = "fits nine weights of a complement-sense coding by annealing, each difference offset by 5.5",
@@ -226,10 +192,10 @@ std::vector<Program> make_programs() {
        .writes = {"saplomadflippedbits.out", "saallscorespflippedbits.out"},
        .example = ex9,
        .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomad74100.dat", .matrix_shift = 0.0f, .maxscore = false,
+         annealing::annealfit({.matrix_file = "plomad74100.dat", .matrix_shift = 0.0f, .maxscore = false,
                          .result_file = "saplomadflippedbits.out", .allscores_file = "saallscorespflippedbits.out",
                          .coding = bits::codings::annealfit9x(), .form = cost::forms::annealfit9x,
-                         .start = opt::SimplexStart::AxisPoints, .reinject = false});
+                         .start = annealing::SimplexStart::AxisPoints, .reinject = false});
        }},
       {.name = "annealtune",
        .summary = "runs the annealing fit over a grid of 330 temperatures, step budgets and cooling fractions",
@@ -243,7 +209,7 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist.dat", "ugc.dat"},
        .writes = {"sasearch6fs.out", "sasearchallscores6fs2.out", "findbestsaparams2.out"},
        .example = "--keys abcdefgh > tune.log",
-       .run = [](const Replicate&) { opt::annealtune(); }},
+       .run = [](const Replicate&) { annealing::annealtune(); }},
       {.name = "codescore",
        .summary = "fits six bit weights for every coding of a bit-code list by the fixed-step coordinate search",
        .family = Family::ListFit,
@@ -251,7 +217,7 @@ std::vector<Program> make_programs() {
        .reads = {"bclist.dat", "plomadnewdist.dat", "ugc.dat"},
        .writes = {"SCFallbcscores.out", "one (empty) file per label", "SCFsearchallscores6fs.out (never written)"},
        .example = "-C run1 > codescore.log",
-       .run = [](const Replicate&) { opt::codescore(); }},
+       .run = [](const Replicate&) { listfit::codescore(); }},
       {.name = "codeanneal",
        .summary = "fits six bit weights for every coding of a list by a line search, then annealing",
        .family = Family::ListFit,
@@ -271,7 +237,7 @@ std::vector<Program> make_programs() {
        .reads = {"bitcodelist.prn"},
        .writes = {"bclist5.dat"},
        .example = "-C run1",
-       .run = run_codelister},
+       .run = [](const Replicate&) { inputtools::codelister(); }},
       {.name = "weighprobe",
        .summary = "a coordinate search from six typed weights, pausing after every evaluation",
        .family = Family::StepSearch,
@@ -280,7 +246,7 @@ std::vector<Program> make_programs() {
        .writes = {},
        .pauses = true,
        .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
-       .run = [](const Replicate&) { probes::run(probes::weighprobe); }},
+       .run = [](const Replicate&) { stepsearch::run(stepsearch::weighprobe); }},
       {.name = "weighprobe2",
        .summary = "the cost of six typed weights over the neighbour pairs, then a pause",
        .family = Family::StepSearch,
@@ -289,7 +255,7 @@ std::vector<Program> make_programs() {
        .writes = {},
        .pauses = true,
        .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
-       .run = [](const Replicate&) { probes::run(probes::weighprobe2); }},
+       .run = [](const Replicate&) { stepsearch::run(stepsearch::weighprobe2); }},
       {.name = "weighprobe3",
        .summary = "the paused search of weighprobe, showing running costs",
        .family = Family::StepSearch,
@@ -298,7 +264,7 @@ std::vector<Program> make_programs() {
        .writes = {},
        .pauses = true,
        .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
-       .run = [](const Replicate&) { probes::run(probes::weighprobe3); }},
+       .run = [](const Replicate&) { stepsearch::run(stepsearch::weighprobe3); }},
       {.name = "stepweigh6",
        .summary = "a fixed-step coordinate search from six typed weights, sense pairs, step 0.1",
        .family = Family::StepSearch,
@@ -339,25 +305,25 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist.dat"},
        .writes = {"nfsearchv2.out"},
        .example = exw6,
-       .run = run_stepweigh6v},
+       .run = [](const Replicate&) { stepsearch::stepweigh6v(); }},
       {.name = "driftscore",
        .summary = "scores 20 randomly diverged copies of the genetic code under six distance matrices",
        .family = Family::Divergence,
        .dialogue = {code_prompt()},
-       .reads = drift_reads(drift::kDriftscore),
+       .reads = drift_reads(divergence::kDriftscore),
        .writes = {"seqscoresvdiverged.out"},
        .extra = Extra::Seed,
        .example = "--code ugc.dat --seed 7",
-       .run = [](const Replicate& r) { run_drift(drift::kDriftscore, r); }},
+       .run = [](const Replicate& r) { run_drift(divergence::kDriftscore, r); }},
       {.name = "driftscore2",
        .summary = "driftscore with the fourth matrix computed from the similarity matrix",
        .family = Family::Divergence,
        .dialogue = {code_prompt()},
-       .reads = drift_reads(drift::kDriftscore2),
+       .reads = drift_reads(divergence::kDriftscore2),
        .writes = {"seqscoresvdiverged2.out"},
        .extra = Extra::Seed,
        .example = "--code ugc.dat --seed 7",
-       .run = [](const Replicate& r) { run_drift(drift::kDriftscore2, r); }},
+       .run = [](const Replicate& r) { run_drift(divergence::kDriftscore2, r); }},
   };
 }
 

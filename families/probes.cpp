@@ -1,14 +1,14 @@
-#include "optim/probes.h"
+#include "families/probes.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 
 #include "core/record.h"
-#include "optim/coordsearch.h"
-#include "optim/finite.h"
+#include "algo/coordsearch.h"
+#include "algo/finite.h"
 
-namespace probes {
+namespace stepsearch {
 
 void start_up(Workspace& ws, std::string_view matrix_file, const bits::Coding& coding) {
   mat::load_matrix(ws.scoremat, matrix_file, 13);
@@ -41,7 +41,7 @@ void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation 
     };
   }
 
-  opt::CoordSearchHooks hooks;
+  algo::CoordSearchHooks hooks;
   hooks.after_eval = [count](std::span<const float> w, float diff) {
     rec::write(rec::kOutUnit, count, w, diff);
     rec::pause();
@@ -50,10 +50,10 @@ void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation 
     rec::write(rec::kOutUnit, w, diff, direction, count);
   };
 
-  const opt::CoordSearchConfig config{.nweights = n, .step = 0.1f, .reverse_on_equal = true, .stop_at = 5.0f};
-  opt::CoordSearchMemory memory;
-  const opt::CoordSearchResult result = opt::coord_search(config, weights, memory, cost, hooks);
-  opt::require_finite_cost("the search", result);
+  const algo::CoordSearchConfig config{.nweights = n, .step = 0.1f, .reverse_on_equal = true, .stop_at = 5.0f};
+  algo::CoordSearchMemory memory;
+  const algo::CoordSearchResult result = algo::coord_search(config, weights, memory, cost, hooks);
+  algo::require_finite_cost("the search", result);
   rec::write(rec::kOutUnit, std::span<const float>(memory.bestweights.data(), static_cast<std::size_t>(n)),
              result.bestdiff);
 }
@@ -69,7 +69,7 @@ void run(const WeightProbe& probe) {
       const float diff = funk.cost(weights);
       rec::write(rec::kOutUnit, static_cast<std::int32_t>(funk.pair_count()), weights, diff);
       rec::pause();
-      opt::require_finite("the typed weights", weights, diff);
+      algo::require_finite("the typed weights", weights, diff);
       break;
     }
     case WeightProbe::Then::SearchWithSummary:
@@ -81,4 +81,4 @@ void run(const WeightProbe& probe) {
   }
 }
 
-}  // namespace probes
+}  // namespace stepsearch

@@ -1,4 +1,4 @@
-#include "optim/codescore.h"
+#include "families/codescore.h"
 
 #include <array>
 #include <cstdint>
@@ -11,9 +11,9 @@
 #include "core/matrix.h"
 #include "core/progress.h"
 #include "core/record.h"
-#include "optim/coordsearch.h"
+#include "algo/coordsearch.h"
 
-namespace opt {
+namespace listfit {
 
 void codescore() {
   bcl::BitCodeList nucbitcodelist(bcl::kScoreEntries);
@@ -28,9 +28,9 @@ void codescore() {
   rec::open_result(15, "SCFallbcscores.out");
 
   // Strict reversal: an equal cost keeps the step going.
-  const CoordSearchConfig search{.nweights = 6, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f};
+  const algo::CoordSearchConfig search{.nweights = 6, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f};
   // bestweights and the cost history outlive each entry's search.
-  CoordSearchMemory memory;
+  algo::CoordSearchMemory memory;
   bcl::EntryTables tables;
 
   progress::Line line("entry", static_cast<std::uint64_t>(nucbitcodelist.size()));
@@ -43,13 +43,13 @@ void codescore() {
 
     // A weight whose bit no counted pair flips cannot change the cost: its
     // cycles are passed over (with strict reversal they would never end).
-    CoordSearchHooks hooks;
+    algo::CoordSearchHooks hooks;
     hooks.skip_weight = [&funk](int pos) { return bcl::weight_is_inert(funk, pos); };
     std::array<float, 6> weights{};
-    const CoordSearchResult result = coord_search(
+    const algo::CoordSearchResult result = algo::coord_search(
         search, weights, memory, [&funk](std::span<const float> w) { return funk.cost(w); }, hooks);
 
-    require_finite_cost("bit-code list entry " + std::to_string(bccount) + " \"" + nucbitcode + "\"", result);
+    algo::require_finite_cost("bit-code list entry " + std::to_string(bccount) + " \"" + nucbitcode + "\"", result);
     const std::span<const float> bestweights(memory.bestweights.data(), 6);
     rec::write(rec::kOutUnit, nucbitcode, bestweights, result.bestdiff);
     bcl::write_result_record(15, nucbitcode, bestweights, result.bestdiff);
@@ -57,4 +57,4 @@ void codescore() {
   }
 }
 
-}  // namespace opt
+}  // namespace listfit

@@ -1,4 +1,4 @@
-#include "optim/codeanneal.h"
+#include "families/codeanneal.h"
 
 #include <array>
 #include <cstdint>
@@ -10,21 +10,21 @@
 #include "core/matrix.h"
 #include "core/progress.h"
 #include "core/record.h"
-#include "optim/coordsearch.h"
-#include "optim/finite.h"
-#include "optim/random.h"
+#include "algo/coordsearch.h"
+#include "algo/finite.h"
+#include "algo/random.h"
 
-namespace opt {
+namespace listfit {
 
 namespace {
 
 constexpr int kNdim = 6;
 
-std::span<const float> costs(const Simplex& s) { return std::span<const float>(s.y.data(), s.mp()); }
+std::span<const float> costs(const algo::Simplex& s) { return std::span<const float>(s.y.data(), s.mp()); }
 
 // Row 1 is the start point; vertex i + 1 is the start point with weight i
 // raised by the offset.
-void build_simplex(Simplex& s, std::span<const float> start, float offset) {
+void build_simplex(algo::Simplex& s, std::span<const float> start, float offset) {
   for (int i = 0; i < s.mp(); ++i)
     for (int j = 0; j < kNdim; ++j) s.p[i][j] = start[j];
   for (int i = 1; i < s.mp(); ++i) s.p[i][i - 1] = s.p[i][i - 1] + offset;
@@ -32,7 +32,7 @@ void build_simplex(Simplex& s, std::span<const float> start, float offset) {
 
 // The prompts of the interactive fit are still written, but every value is
 // the program's own.
-void write_pass_heading(const Simplex& s) {
+void write_pass_heading(const algo::Simplex& s) {
   rec::write(rec::kOutUnit, "y:", costs(s));
   rec::write(rec::kOutUnit, "Enter initial temperature");
   rec::write(rec::kOutUnit, "Enter m");
@@ -41,7 +41,7 @@ void write_pass_heading(const Simplex& s) {
 
 // "******final output********", "y: " with the costs, an empty record, "p:",
 // then each vertex with its cost evaluated afresh, each followed by an empty record.
-void write_final_output(const Simplex& s, const cost::Funk& funk) {
+void write_final_output(const algo::Simplex& s, const cost::Funk& funk) {
   rec::write(rec::kOutUnit, "******final output********");
   rec::write(rec::kOutUnit, "y: ", costs(s));
   rec::write(rec::kOutUnit);
@@ -59,7 +59,7 @@ void write_final_output(const Simplex& s, const cost::Funk& funk) {
 // One report per vertex, in vertex order, into the entry's label file. The
 // report closes unit 12 when it is written, so the file is opened again, after
 // what it holds, before every report but the first.
-void write_reports(const Simplex& s, const cost::Funk& funk, std::string_view label) {
+void write_reports(const algo::Simplex& s, const cost::Funk& funk, std::string_view label) {
   for (int i = 0; i < s.mp(); ++i) {
     if (i > 0) rec::open_append(12, label);
     (void)funk(s.vertex(i), 1);
@@ -68,15 +68,15 @@ void write_reports(const Simplex& s, const cost::Funk& funk, std::string_view la
 
 }  // namespace
 
-int anneal_passes(Simplex& s, std::span<float> pb, float& yb, float linecost, const BatchAnneal& program,
-                  const std::function<float(std::span<const float>)>& cost, rng::Ambsa& ambsa,
-                  rng::Generator& gen) {
+int anneal_passes(algo::Simplex& s, std::span<float> pb, float& yb, float linecost, const BatchAnneal& program,
+                  const std::function<float(std::span<const float>)>& cost, algo::Ambsa& ambsa,
+                  algo::Generator& gen) {
   const float target = linecost + program.tolerance;
   int pass = 0;
   do {
     ++pass;
     write_pass_heading(s);
-    anneal_schedule(s, pb, yb, program.schedule, cost, ambsa, gen);
+    algo::anneal_schedule(s, pb, yb, program.schedule, cost, ambsa, gen);
   } while (yb > target && pass < program.max_passes);
   return pass;
 }
@@ -89,9 +89,9 @@ void codeanneal(const BatchAnneal& program) {
                                                        program.allscores_file, program.result_file};
   bcl::check_labels(nucbitcodelist.entries(), bcl::Label::Full24, program.list_file, fixed_names);
 
-  rng::Ambsa ambsa;
-  rng::Generator gen(rng::Generator::Kind::Ran1);
-  rng::keyseed_text(gen, ambsa, program.seed_text);
+  algo::Ambsa ambsa;
+  algo::Generator gen(algo::Generator::Kind::Ran1);
+  algo::keyseed_text(gen, ambsa, program.seed_text);
 
   mat::DistanceMatrix scoremat;
   mat::load_matrix(scoremat, program.matrix_file, 13);
@@ -100,7 +100,7 @@ void codeanneal(const BatchAnneal& program) {
   rec::open_result(15, program.result_file);
 
   bcl::EntryTables tables;
-  Simplex s;
+  algo::Simplex s;
   s.ndim = kNdim;
   // The best point ever tried: zeros before the first trial point of the run,
   // and carried from one entry to the next.
@@ -120,7 +120,7 @@ void codeanneal(const BatchAnneal& program) {
     rec::write(rec::kOutUnit, "Starting point bit ", std::int32_t{4});
 
     std::array<float, kNdim> weights{};
-    const float linecost = linsearch(weights, search_cost);
+    const float linecost = algo::linsearch(weights, search_cost);
 
     build_simplex(s, weights, program.simplex_offset);
     for (int i = 0; i < s.mp(); ++i) s.y[i] = funk(s.vertex(i), 0);
@@ -131,9 +131,9 @@ void codeanneal(const BatchAnneal& program) {
     write_final_output(s, funk);
     write_reports(s, funk, label);
     const std::string subject = "bit-code list entry " + std::to_string(number) + " \"" + label + "\"";
-    require_finite(subject, pb, yb);
-    require_finite(subject + ", ", s);
+    algo::require_finite(subject, pb, yb);
+    algo::require_finite(subject + ", ", s);
   }
 }
 
-}  // namespace opt
+}  // namespace listfit

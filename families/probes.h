@@ -12,7 +12,7 @@
 #include "core/genetic_code.h"
 #include "core/matrix.h"
 
-namespace probes {
+namespace stepsearch {
 
 // Everything a probe holds once it has started: the distance matrix and its
 // maximum, the genetic code and the flip table of the probe's coding. Funk
@@ -77,4 +77,4 @@ inline constexpr WeightProbe weighprobe3{
 // The whole run of a weight probe after rec::init.
 void run(const WeightProbe& probe);
 
-}  // namespace probes
+}  // namespace stepsearch

@@ -1,4 +1,4 @@
-#include "optim/annealfit.h"
+#include "families/annealfit.h"
 
 #include <algorithm>
 #include <array>
@@ -13,12 +13,12 @@
 #include "core/matrix.h"
 #include "core/progress.h"
 #include "core/record.h"
-#include "optim/amebsa.h"
-#include "optim/finite.h"
-#include "optim/random.h"
-#include "optim/schedule.h"
+#include "algo/amebsa.h"
+#include "algo/finite.h"
+#include "algo/random.h"
+#include "algo/schedule.h"
 
-namespace opt {
+namespace annealing {
 
 namespace {
 
@@ -45,14 +45,14 @@ void build_flip_table(FitData& d, const bits::Coding& coding) {
   d.xorcodemat = bits::build_flip_table(d.fmat, coding.sense, coding.skip_stop_pairs, d.ugcnummat);
 }
 
-std::span<const float> costs(const Simplex& s) { return std::span<const float>(s.y.data(), s.mp()); }
+std::span<const float> costs(const algo::Simplex& s) { return std::span<const float>(s.y.data(), s.mp()); }
 
 // Every evaluation of the search and of the final simplex runs with the
 // report switch off; forms with console output (running cost and pauses)
 // produce it at each of these calls too.
 float search_cost(const cost::Funk& funk, std::span<const float> w) { return funk(w, 0); }
 
-void build_simplex(Simplex& s, SimplexStart start) {
+void build_simplex(algo::Simplex& s, SimplexStart start) {
   const int n = s.ndim;
   switch (start) {
     case SimplexStart::ShiftedCopies:
@@ -70,7 +70,7 @@ void build_simplex(Simplex& s, SimplexStart start) {
   }
 }
 
-void evaluate_vertices(Simplex& s, const cost::Funk& funk) {
+void evaluate_vertices(algo::Simplex& s, const cost::Funk& funk) {
   for (int i = 0; i < s.mp(); ++i) s.y[i] = search_cost(funk, s.vertex(i));
 }
 
@@ -82,7 +82,7 @@ std::string_view vertex_format(int ndim) {
 // "******final output********", "y: " with the costs, an empty record, "p:",
 // then per vertex its formatted record with a fresh cost (or nothing, for the
 // tuner) and an empty record.
-void write_final_output(const Simplex& s, const cost::Funk& funk, bool vertex_records) {
+void write_final_output(const algo::Simplex& s, const cost::Funk& funk, bool vertex_records) {
   rec::write(rec::kOutUnit, "******final output********");
   rec::write(rec::kOutUnit, "y: ", costs(s));
   rec::write(rec::kOutUnit);
@@ -103,7 +103,7 @@ void write_final_output(const Simplex& s, const cost::Funk& funk, bool vertex_re
 }
 
 // One report per vertex, appended to the result and all-scores files.
-void write_reports(const Simplex& s, const cost::Funk& funk) {
+void write_reports(const algo::Simplex& s, const cost::Funk& funk) {
   for (int i = 0; i < s.mp(); ++i) funk(s.vertex(i), 1);
 }
 
@@ -134,19 +134,19 @@ void annealfit(const AnnealFit& program) {
   if (program.maxscore) d.maxscore = mat::matrix_max(d.scoremat);
   rec::open_result(kAllScoresUnit, program.allscores_file);
 
-  rng::Generator gen(rng::Generator::Kind::Ran1);
-  rng::Ambsa ambsa;
-  rng::keyseed(gen, ambsa);
+  algo::Generator gen(algo::Generator::Kind::Ran1);
+  algo::Ambsa ambsa;
+  algo::keyseed(gen, ambsa);
 
   gc::read_genetic_code(d.ugcmat, d.ugcnummat, d.gcfilename, gc::GcName::Ask);
   build_flip_table(d, program.coding);
   const cost::Funk funk(program.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore);
 
-  Simplex s;
+  algo::Simplex s;
   s.ndim = ndim;
-  std::array<float, kMaxDim> pb{};  // zeros until the first trial point
+  std::array<float, algo::kMaxDim> pb{};  // zeros until the first trial point
   float yb = kSentinel;
-  ScheduleParams params;
+  algo::ScheduleParams params;
   ask("Enter ftol", params.ftol);
   rec::write(rec::kOutUnit, "Enter initial starting point");
   for (std::int32_t j = 1; j <= ndim; ++j) {
@@ -163,12 +163,12 @@ void annealfit(const AnnealFit& program) {
   ask("Enter eta", params.eta);
   params.reinject = program.reinject;
 
-  anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
+  algo::anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
                   [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen);
 
   write_final_output(s, funk, true);
   write_reports(s, funk);
-  require_finite("", s);
+  algo::require_finite("", s);
 }
 
 std::uint64_t grid_size(const TuneGrid& grid) {
@@ -190,9 +190,9 @@ void annealtune(const TuneGrid& grid) {
   rec::open_result(kAllScoresUnit, "sasearchallscores6fs2.out");
   rec::open_result(kParamsUnit, "findbestsaparams2.out");
 
-  rng::Generator gen(rng::Generator::Kind::Ran2);
-  rng::Ambsa ambsa;
-  rng::keyseed(gen, ambsa);
+  algo::Generator gen(algo::Generator::Kind::Ran2);
+  algo::Ambsa ambsa;
+  algo::keyseed(gen, ambsa);
 
   gc::read_genetic_code(d.ugcmat, d.ugcnummat, d.gcfilename, gc::GcName::FixedUgc);
   build_flip_table(d, bits::codings::counting_order(true));
@@ -200,14 +200,14 @@ void annealtune(const TuneGrid& grid) {
 
   // pb carries over from run to run; every run resets yb, so its first trial
   // point replaces pb.
-  std::array<float, kMaxDim> pb{};
+  std::array<float, algo::kMaxDim> pb{};
   progress::Line line("run", grid_size(grid));
   std::uint64_t done = 0;
   for (int a = grid.a_first; a <= grid.a_last; ++a) {
     for (int b = grid.b_first; b <= grid.b_last; ++b) {
       for (int c = grid.c_first; c <= grid.c_last; c += grid.c_step) {
         line.update(done++);
-        ScheduleParams params;
+        algo::ScheduleParams params;
         params.ftol = 1.0f / (10.0f * 10.0f);
         params.t = power_of_two(a);
         params.m = static_cast<std::int32_t>(power_of_two(b));
@@ -220,7 +220,7 @@ void annealtune(const TuneGrid& grid) {
         rec::write(rec::kOutUnit, "Enter initial starting point");
         for (std::int32_t j = 1; j <= ndim; ++j) rec::write(rec::kOutUnit, "Starting point bit ", j);
 
-        Simplex s;
+        algo::Simplex s;
         s.ndim = ndim;
         std::copy(kStart.begin(), kStart.end(), s.p[0].begin());
         build_simplex(s, SimplexStart::ShiftedCopies);
@@ -234,7 +234,7 @@ void annealtune(const TuneGrid& grid) {
         rec::write(rec::kOutUnit, "Enter eta");
         rec::write(rec::kOutUnit, params.eta);
 
-        anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
+        algo::anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
                         [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen);
 
         // The record's parameters are computed afresh from the counters, as for the run.
@@ -257,11 +257,11 @@ void annealtune(const TuneGrid& grid) {
 
         write_final_output(s, funk, false);
         write_reports(s, funk);
-        require_finite("the best point", std::span<const float>(pb.data(), ndim), yb);
-        require_finite("", s);
+        algo::require_finite("the best point", std::span<const float>(pb.data(), ndim), yb);
+        algo::require_finite("", s);
       }
     }
   }
 }
 
-}  // namespace opt
+}  // namespace annealing

@@ -8,7 +8,7 @@
 // report setting the callable holds.
 //
 // The generator is any callable `float(std::int32_t& idum)` drawing a deviate
-// in (0, 1) (rng::Generator in the programs); every draw passes ambsa.seed.
+// in (0, 1) (algo::Generator in the programs); every draw passes ambsa.seed.
 //
 // Nothing is allocated: the trial point and the column sums are fixed arrays.
 #pragma once
@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <span>
 
-#include "optim/random.h"
+#include "algo/random.h"
 
-namespace opt {
+namespace algo {
 
 inline constexpr int kMaxDim = 9;
 
@@ -47,10 +47,10 @@ struct Simplex {
 //   the reflection, and by ndim more per shrink; it is left as the call ends.
 // On return vertex 0 holds the vertex ranked lowest at the last ranking.
 // pb must hold at least ndim values; 1 <= s.ndim <= kMaxDim.
-template <class Cost, class Gen = rng::Generator>
+template <class Cost, class Gen = algo::Generator>
 void amebsa(Simplex& s, std::span<float> pb, float& yb, float ftol, Cost&& funk, std::int32_t& iter,
-            float temptr, rng::Ambsa& ambsa, Gen& gen);
+            float temptr, algo::Ambsa& ambsa, Gen& gen);
 
-}  // namespace opt
+}  // namespace algo
 
-#include "optim/amebsa_impl.h"
+#include "algo/amebsa_impl.h"

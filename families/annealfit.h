@@ -17,7 +17,7 @@
 #include "core/bitcode.h"
 #include "core/cost.h"
 
-namespace opt {
+namespace annealing {
 
 enum class SimplexStart : std::uint8_t {
   // Rows 2..mp are copies of row 1, and vertex i + 1 has weight i raised by 1.0.
@@ -38,7 +38,7 @@ struct AnnealFit {
   bits::Coding coding;
   cost::CostForm form;
   SimplexStart start = SimplexStart::ShiftedCopies;
-  bool reinject = true;  // re-inject the best point into vertex 3 (see opt::anneal_schedule)
+  bool reinject = true;  // re-inject the best point into vertex 3 (see algo::anneal_schedule)
 };
 
 // Runs the whole fit, from start-up to the last report; returns normally at
@@ -63,4 +63,4 @@ std::uint64_t grid_size(const TuneGrid& grid);
 // per run in "findbestsaparams2.out" and seven reports per run.
 void annealtune(const TuneGrid& grid = {});
 
-}  // namespace opt
+}  // namespace annealing
