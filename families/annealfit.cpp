@@ -17,33 +17,16 @@
 #include "algo/finite.h"
 #include "algo/random.h"
 #include "algo/schedule.h"
+#include "families/workspace.h"
 
 namespace annealing {
 
 namespace {
 
 constexpr int kResultUnit = 12;
-constexpr int kMatrixUnit = 13;
 constexpr int kAllScoresUnit = 14;
 constexpr int kParamsUnit = 15;
 constexpr float kSentinel = 100000.0f;  // yb before the first trial point of a fit
-
-// What the cost function reads, built once at start-up. The cost function
-// keeps pointers into it, so it lives as long as the run.
-struct FitData {
-  mat::DistanceMatrix scoremat{};
-  float maxscore = 0.0f;
-  gc::CodonTable ugcmat{};
-  gc::AminoNumbers ugcnummat{};
-  std::string gcfilename;
-  bits::CodonBits fmat{};
-  bits::FlipTable xorcodemat{};
-};
-
-void build_flip_table(FitData& d, const bits::Coding& coding) {
-  d.fmat = bits::build_codon_bits(coding);
-  d.xorcodemat = bits::build_flip_table(d.fmat, coding.sense, coding.skip_stop_pairs, d.ugcnummat);
-}
 
 std::span<const float> costs(const algo::Simplex& s) { return std::span<const float>(s.y.data(), s.mp()); }
 
@@ -125,21 +108,16 @@ void annealfit(const AnnealFit& program) {
   const int ndim = program.form.nweights;
   assert(program.coding.width * 3 == ndim);
 
-  FitData d;
+  families::Workspace d;
   rec::open_result(kResultUnit, program.result_file);
-  mat::load_matrix(d.scoremat, program.matrix_file, kMatrixUnit);
-  if (program.matrix_shift != 0.0f) {
-    for (float& x : d.scoremat) x += program.matrix_shift;
-  }
-  if (program.maxscore) d.maxscore = mat::matrix_max(d.scoremat);
+  families::read_matrix(d, program.matrix_file, {.shift = program.matrix_shift, .maxscore = program.maxscore});
   rec::open_result(kAllScoresUnit, program.allscores_file);
 
   algo::Generator gen(algo::Generator::Kind::Ran1);
   algo::Ambsa ambsa;
   algo::keyseed(gen, ambsa);
 
-  gc::read_genetic_code(d.ugcmat, d.ugcnummat, d.gcfilename, gc::GcName::Ask);
-  build_flip_table(d, program.coding);
+  families::read_code(d, gc::GcName::Ask, program.coding);
   const cost::Funk funk(program.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore);
 
   algo::Simplex s;
@@ -184,9 +162,9 @@ void annealtune(const TuneGrid& grid) {
   constexpr std::array<float, ndim> kStart = {10.0f, 10.0f, 10.0f, 9.0f, 10.0f, 10.0f};
   constexpr std::string_view kParamsFormat = "(F8.6,A1,F8.1,A1,F8.1,A1,F8.6,A1,6(F8.5,A1),F12.4)";
 
-  FitData d;
+  families::Workspace d;
   rec::open_result(kResultUnit, "sasearch6fs.out");
-  mat::load_matrix(d.scoremat, "plomadnewdist.dat", kMatrixUnit);
+  families::read_matrix(d, "plomadnewdist.dat", {.maxscore = false});
   rec::open_result(kAllScoresUnit, "sasearchallscores6fs2.out");
   rec::open_result(kParamsUnit, "findbestsaparams2.out");
 
@@ -194,8 +172,7 @@ void annealtune(const TuneGrid& grid) {
   algo::Ambsa ambsa;
   algo::keyseed(gen, ambsa);
 
-  gc::read_genetic_code(d.ugcmat, d.ugcnummat, d.gcfilename, gc::GcName::FixedUgc);
-  build_flip_table(d, bits::codings::counting_order(true));
+  families::read_code(d, gc::GcName::FixedUgc, bits::codings::counting_order(true));
   const cost::Funk funk(cost::forms::annealtune, d.xorcodemat, d.ugcnummat, d.scoremat, 0.0f);
 
   // pb carries over from run to run; every run resets yb, so its first trial

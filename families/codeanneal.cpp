@@ -13,6 +13,7 @@
 #include "algo/coordsearch.h"
 #include "algo/finite.h"
 #include "algo/random.h"
+#include "families/workspace.h"
 
 namespace listfit {
 
@@ -93,13 +94,11 @@ void codeanneal(const BatchAnneal& program) {
   algo::Generator gen(algo::Generator::Kind::Ran1);
   algo::keyseed_text(gen, ambsa, program.seed_text);
 
-  mat::DistanceMatrix scoremat;
-  mat::load_matrix(scoremat, program.matrix_file, 13);
-  const float maxscore = mat::matrix_max(scoremat);
+  families::Workspace ws;
+  families::read_matrix(ws, program.matrix_file);
   rec::open(14, program.allscores_file);
   rec::open_result(15, program.result_file);
 
-  bcl::EntryTables tables;
   algo::Simplex s;
   s.ndim = kNdim;
   // The best point ever tried: zeros before the first trial point of the run,
@@ -111,8 +110,9 @@ void codeanneal(const BatchAnneal& program) {
     line.update(static_cast<std::uint64_t>(number - 1));
     const bcl::Entry& entry = nucbitcodelist[number - 1];
     if (entry.placeholder()) continue;
-    const std::string label = bcl::begin_entry(number, entry, bcl::Label::Full24, false, tables);
-    const cost::Funk funk(cost::forms::codeanneal, tables.xorcodemat, tables.ugcnummat, scoremat, maxscore);
+    const std::string label = bcl::begin_entry(number, entry, bcl::Label::Full24);
+    families::read_code(ws, gc::GcName::FixedUgc, bcl::coding(entry, bits::FlipSense::Xor, false));
+    const cost::Funk funk(cost::forms::codeanneal, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
     const auto search_cost = [&funk](std::span<const float> w) { return funk(w, 0); };
 
     float yb = 100000.0f;

@@ -12,6 +12,7 @@
 #include "core/progress.h"
 #include "core/record.h"
 #include "algo/coordsearch.h"
+#include "families/workspace.h"
 
 namespace listfit {
 
@@ -22,8 +23,8 @@ void codescore() {
   constexpr std::array<std::string_view, 5> kFixedNames = {"bclist.dat", "plomadnewdist.dat", "ugc.dat",
                                                            "SCFsearchallscores6fs.out", "SCFallbcscores.out"};
   bcl::check_labels(nucbitcodelist.entries(), bcl::Label::Short16, "bclist.dat", kFixedNames);
-  mat::DistanceMatrix scoremat;
-  mat::load_matrix(scoremat, "plomadnewdist.dat", 13);
+  families::Workspace ws;
+  families::read_matrix(ws, "plomadnewdist.dat", {.maxscore = false});
   rec::open(14, "SCFsearchallscores6fs.out");
   rec::open_result(15, "SCFallbcscores.out");
 
@@ -31,15 +32,15 @@ void codescore() {
   const algo::CoordSearchConfig search{.nweights = 6, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f};
   // bestweights and the cost history outlive each entry's search.
   algo::CoordSearchMemory memory;
-  bcl::EntryTables tables;
 
   progress::Line line("entry", static_cast<std::uint64_t>(nucbitcodelist.size()));
   for (int bccount = 1; bccount <= nucbitcodelist.size(); ++bccount) {
     line.update(static_cast<std::uint64_t>(bccount - 1));
     const bcl::Entry& entry = nucbitcodelist[bccount - 1];
     if (entry.placeholder()) continue;
-    const std::string nucbitcode = bcl::begin_entry(bccount, entry, bcl::Label::Short16, true, tables);
-    const cost::Funk funk(cost::forms::codescore, tables.xorcodemat, tables.ugcnummat, scoremat, 0.0f);
+    const std::string nucbitcode = bcl::begin_entry(bccount, entry, bcl::Label::Short16);
+    families::read_code(ws, gc::GcName::FixedUgc, bcl::coding(entry, bits::FlipSense::Xor, true));
+    const cost::Funk funk(cost::forms::codescore, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
 
     // A weight whose bit no counted pair flips cannot change the cost: its
     // cycles are passed over (with strict reversal they would never end).

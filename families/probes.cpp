@@ -7,16 +7,9 @@
 #include "core/record.h"
 #include "algo/coordsearch.h"
 #include "algo/finite.h"
+#include "families/workspace.h"
 
 namespace stepsearch {
-
-void start_up(Workspace& ws, std::string_view matrix_file, const bits::Coding& coding) {
-  mat::load_matrix(ws.scoremat, matrix_file, 13);
-  ws.maxscore = mat::matrix_max(ws.scoremat);
-  gc::read_genetic_code(ws.ugcmat, ws.ugcnummat, ws.gcfilename, gc::GcName::Ask);
-  ws.fmat = bits::build_codon_bits(coding);
-  ws.xorcodemat = bits::build_flip_table(ws.fmat, coding.sense, coding.skip_stop_pairs, ws.ugcnummat);
-}
 
 void read_weights(std::span<float> weights, std::string_view label) {
   for (std::size_t i = 0; i < weights.size(); ++i) {
@@ -59,8 +52,8 @@ void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation 
 }
 
 void run(const WeightProbe& probe) {
-  Workspace ws;
-  start_up(ws, probe.matrix_file, bits::codings::weighprobe());
+  families::Workspace ws;
+  families::start_up(ws, probe.matrix_file, bits::codings::weighprobe());
   std::array<float, 6> weights{};
   read_weights(weights, "Weight ");
   const cost::Funk funk(probe.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);

@@ -14,24 +14,6 @@
 
 namespace stepsearch {
 
-// Everything a probe holds once it has started: the distance matrix and its
-// maximum, the genetic code and the flip table of the probe's coding. Funk
-// keeps references into it, so it outlives every cost function built on it.
-struct Workspace {
-  mat::DistanceMatrix scoremat{};
-  float maxscore = 0.0f;
-  gc::CodonTable ugcmat{};
-  gc::AminoNumbers ugcnummat{};
-  std::string gcfilename;
-  bits::CodonBits fmat{};
-  bits::FlipTable xorcodemat{};
-};
-
-// Reads the matrix file on unit 13 (and takes its maximum), asks for the
-// genetic code table and reads it on unit 11, then builds the codon bits and
-// the flip table of `coding`.
-void start_up(Workspace& ws, std::string_view matrix_file, const bits::Coding& coding);
-
 // For i = 1 .. weights.size(): the prompt record (label, i, "?"), then a
 // free-form read of one real into weights[i - 1].
 void read_weights(std::span<float> weights, std::string_view label);

@@ -7,6 +7,7 @@
 #include "core/record.h"
 #include "algo/finite.h"
 #include "families/probes.h"
+#include "families/workspace.h"
 
 namespace stepsearch {
 
@@ -41,8 +42,8 @@ void search(const StepSearch& program, const cost::Funk& funk, std::span<float> 
 
 void run(const StepSearch& program) {
   rec::open(12, "nfsearch4.out");  // kept open for the run, never written
-  stepsearch::Workspace ws;
-  stepsearch::start_up(ws, program.matrix_file, coding_of(program));
+  families::Workspace ws;
+  families::start_up(ws, program.matrix_file, coding_of(program));
   std::array<float, 9> store{};
   const std::span<float> weights = std::span(store).first(program.search.nweights);
   stepsearch::read_weights(weights, "Weight ");
@@ -101,8 +102,8 @@ void step_memory_search(const cost::Funk& funk, std::span<float> weights) {
 
 void stepweigh6v() {
   rec::open_result(12, "nfsearchv2.out");
-  Workspace ws;
-  start_up(ws, "plomadnewdist.dat", bits::codings::stepweigh6());
+  families::Workspace ws;
+  families::start_up(ws, "plomadnewdist.dat", bits::codings::stepweigh6());
   std::array<float, 6> weights{};
   read_weights(weights, "Weight #");
   const cost::Funk funk(cost::forms::stepweigh6v, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
