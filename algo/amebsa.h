@@ -32,6 +32,18 @@ struct Simplex {
   int mp() const { return ndim + 1; }
   std::span<float> vertex(int i) { return std::span<float>(p[i].data(), ndim); }
   std::span<const float> vertex(int i) const { return std::span<const float>(p[i].data(), ndim); }
+  // The vertex costs y[0 .. mp - 1].
+  std::span<const float> costs() const { return std::span<const float>(y.data(), static_cast<std::size_t>(mp())); }
+
+  // Every vertex a copy of `start` (ndim weights; it may be vertex 0 itself),
+  // then vertex i + 1 with weight i raised by `offset`.
+  void shifted_copies(std::span<const float> start, float offset) {
+    std::array<float, kMaxDim> first{};
+    for (int j = 0; j < ndim; ++j) first[j] = start[j];
+    for (int i = 0; i < mp(); ++i)
+      for (int j = 0; j < ndim; ++j) p[i][j] = first[j];
+    for (int i = 1; i < mp(); ++i) p[i][i - 1] += offset;
+  }
 };
 
 // One call at temperature temptr >= 0, until the budget `iter` is spent

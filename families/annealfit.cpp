@@ -17,6 +17,7 @@
 #include "algo/finite.h"
 #include "algo/random.h"
 #include "algo/schedule.h"
+#include "families/final_simplex.h"
 #include "families/workspace.h"
 
 namespace annealing {
@@ -28,8 +29,6 @@ constexpr int kAllScoresUnit = 14;
 constexpr int kParamsUnit = 15;
 constexpr float kSentinel = 100000.0f;  // yb before the first trial point of a fit
 
-std::span<const float> costs(const algo::Simplex& s) { return std::span<const float>(s.y.data(), s.mp()); }
-
 // Every evaluation of the search and of the final simplex runs with the
 // report switch off; forms with console output (running cost and pauses)
 // produce it at each of these calls too.
@@ -39,10 +38,7 @@ void build_simplex(algo::Simplex& s, SimplexStart start) {
   const int n = s.ndim;
   switch (start) {
     case SimplexStart::ShiftedCopies:
-      for (int i = 1; i <= n; ++i) {
-        s.p[i] = s.p[0];
-        s.p[i][i - 1] += 1.0f;
-      }
+      s.shifted_copies(s.vertex(0), 1.0f);
       break;
     case SimplexStart::AxisPoints:
       for (int i = 1; i <= n; ++i) s.p[i].fill(0.0f);
@@ -55,34 +51,6 @@ void build_simplex(algo::Simplex& s, SimplexStart start) {
 
 void evaluate_vertices(algo::Simplex& s, const cost::Funk& funk) {
   for (int i = 0; i < s.mp(); ++i) s.y[i] = search_cost(funk, s.vertex(i));
-}
-
-std::string_view vertex_format(int ndim) {
-  assert(ndim == 6 || ndim == 9);
-  return ndim == 9 ? "(9(F8.5,A1),A6,F10.4)" : "(6(F8.5,A1),A6,F10.4)";
-}
-
-// "******final output********", "y: " with the costs, an empty record, "p:",
-// then per vertex its formatted record with a fresh cost (or nothing, for the
-// tuner) and an empty record.
-void write_final_output(const algo::Simplex& s, const cost::Funk& funk, bool vertex_records) {
-  rec::write(rec::kOutUnit, "******final output********");
-  rec::write(rec::kOutUnit, "y: ", costs(s));
-  rec::write(rec::kOutUnit);
-  rec::write(rec::kOutUnit, "p:");
-  for (int i = 0; i < s.mp(); ++i) {
-    if (vertex_records) {
-      rec::ItemList items;
-      for (float w : s.vertex(i)) {
-        items.add(w);
-        items.add(" ");
-      }
-      items.add("diff: ");
-      items.add(search_cost(funk, s.vertex(i)));
-      rec::writef_items(rec::kOutUnit, vertex_format(s.ndim), items.items());
-    }
-    rec::write(rec::kOutUnit);
-  }
 }
 
 // One report per vertex, appended to the result and all-scores files.
@@ -134,7 +102,7 @@ void annealfit(const AnnealFit& program) {
 
   build_simplex(s, program.start);
   evaluate_vertices(s, funk);
-  rec::write(rec::kOutUnit, "y:", costs(s));
+  rec::write(rec::kOutUnit, "y:", s.costs());
 
   ask("Enter initial temperature", params.t);
   ask("Enter m", params.m);
@@ -144,7 +112,7 @@ void annealfit(const AnnealFit& program) {
   algo::anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
                   [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen);
 
-  write_final_output(s, funk, true);
+  families::write_final_simplex(s, funk, families::VertexRecords::Written);
   write_reports(s, funk);
   algo::require_finite("", s);
 }
@@ -202,7 +170,7 @@ void annealtune(const TuneGrid& grid) {
         std::copy(kStart.begin(), kStart.end(), s.p[0].begin());
         build_simplex(s, SimplexStart::ShiftedCopies);
         evaluate_vertices(s, funk);
-        rec::write(rec::kOutUnit, "y:", costs(s));
+        rec::write(rec::kOutUnit, "y:", s.costs());
 
         rec::write(rec::kOutUnit, "Enter initial temperature");
         rec::write(rec::kOutUnit, params.t);
@@ -232,7 +200,7 @@ void annealtune(const TuneGrid& grid) {
         rec::writef_items(kParamsUnit, kParamsFormat, record.items());
         rec::flush_records(kParamsUnit);  // each run's record reaches the file as it is made
 
-        write_final_output(s, funk, false);
+        families::write_final_simplex(s, funk, families::VertexRecords::Left);
         write_reports(s, funk);
         algo::require_finite("the best point", std::span<const float>(pb.data(), ndim), yb);
         algo::require_finite("", s);

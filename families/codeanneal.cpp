@@ -13,6 +13,7 @@
 #include "algo/coordsearch.h"
 #include "algo/finite.h"
 #include "algo/random.h"
+#include "families/final_simplex.h"
 #include "families/workspace.h"
 
 namespace listfit {
@@ -21,40 +22,13 @@ namespace {
 
 constexpr int kNdim = 6;
 
-std::span<const float> costs(const algo::Simplex& s) { return std::span<const float>(s.y.data(), s.mp()); }
-
-// Row 1 is the start point; vertex i + 1 is the start point with weight i
-// raised by the offset.
-void build_simplex(algo::Simplex& s, std::span<const float> start, float offset) {
-  for (int i = 0; i < s.mp(); ++i)
-    for (int j = 0; j < kNdim; ++j) s.p[i][j] = start[j];
-  for (int i = 1; i < s.mp(); ++i) s.p[i][i - 1] = s.p[i][i - 1] + offset;
-}
-
 // The prompts of the interactive fit are still written, but every value is
 // the program's own.
 void write_pass_heading(const algo::Simplex& s) {
-  rec::write(rec::kOutUnit, "y:", costs(s));
+  rec::write(rec::kOutUnit, "y:", s.costs());
   rec::write(rec::kOutUnit, "Enter initial temperature");
   rec::write(rec::kOutUnit, "Enter m");
   rec::write(rec::kOutUnit, "Enter eta");
-}
-
-// "******final output********", "y: " with the costs, an empty record, "p:",
-// then each vertex with its cost evaluated afresh, each followed by an empty record.
-void write_final_output(const algo::Simplex& s, const cost::Funk& funk) {
-  rec::write(rec::kOutUnit, "******final output********");
-  rec::write(rec::kOutUnit, "y: ", costs(s));
-  rec::write(rec::kOutUnit);
-  rec::write(rec::kOutUnit, "p:");
-  for (int i = 0; i < s.mp(); ++i) {
-    const std::span<const float> v = s.vertex(i);
-    const float diff = funk(v, 0);
-    const std::array<rec::Item, 14> items{v[0], " ", v[1], " ", v[2], " ", v[3], " ",
-                                          v[4], " ", v[5], " ", "diff: ", diff};
-    rec::writef_items(rec::kOutUnit, "(6(F8.5,A1),A6,F10.4)", items);
-    rec::write(rec::kOutUnit);
-  }
 }
 
 // One report per vertex, in vertex order, into the entry's label file. The
@@ -122,13 +96,13 @@ void codeanneal(const BatchAnneal& program) {
     std::array<float, kNdim> weights{};
     const float linecost = algo::linsearch(weights, search_cost);
 
-    build_simplex(s, weights, program.simplex_offset);
+    s.shifted_copies(weights, program.simplex_offset);
     for (int i = 0; i < s.mp(); ++i) s.y[i] = funk(s.vertex(i), 0);
 
     anneal_passes(s, pb, yb, linecost, program, search_cost, ambsa, gen);
 
     bcl::write_result_record(15, label, pb, yb);
-    write_final_output(s, funk);
+    families::write_final_simplex(s, funk, families::VertexRecords::Written);
     write_reports(s, funk, label);
     const std::string subject = "bit-code list entry " + std::to_string(number) + " \"" + label + "\"";
     algo::require_finite(subject, pb, yb);
