@@ -8,12 +8,12 @@
 
 #include "core/cost.h"
 #include "core/matrix.h"
-#include "core/progress.h"
 #include "core/record.h"
 #include "algo/coordsearch.h"
 #include "algo/finite.h"
 #include "algo/random.h"
 #include "families/final_simplex.h"
+#include "families/listfit.h"
 #include "families/workspace.h"
 
 namespace listfit {
@@ -57,21 +57,14 @@ int anneal_passes(algo::Simplex& s, std::span<float> pb, float& yb, float lineco
 }
 
 void codeanneal(const BatchAnneal& program) {
-  bcl::BitCodeList nucbitcodelist(program.entries);
-  nucbitcodelist.read(program.list_file, 12);
-  // Every label names a file of its own in the working directory.
-  const std::array<std::string_view, 5> fixed_names = {program.list_file, program.matrix_file, "ugc.dat",
-                                                       program.allscores_file, program.result_file};
-  bcl::check_labels(nucbitcodelist.entries(), bcl::Label::Full24, program.list_file, fixed_names);
+  const bcl::BitCodeList nucbitcodelist = read_list(program.list);
 
   algo::Ambsa ambsa;
   algo::Generator gen(algo::Generator::Kind::Ran1);
   algo::keyseed_text(gen, ambsa, program.seed_text);
 
   families::Workspace ws;
-  families::read_matrix(ws, program.matrix_file);
-  rec::open(14, program.allscores_file);
-  rec::open_result(15, program.result_file);
+  open_inputs(ws, program.list);
 
   algo::Simplex s;
   s.ndim = kNdim;
@@ -79,14 +72,7 @@ void codeanneal(const BatchAnneal& program) {
   // and carried from one entry to the next.
   std::array<float, kNdim> pb{};
 
-  progress::Line line("entry", static_cast<std::uint64_t>(nucbitcodelist.size()));
-  for (int number = 1; number <= nucbitcodelist.size(); ++number) {
-    line.update(static_cast<std::uint64_t>(number - 1));
-    const bcl::Entry& entry = nucbitcodelist[number - 1];
-    if (entry.placeholder()) continue;
-    const std::string label = bcl::begin_entry(number, entry, bcl::Label::Full24);
-    families::read_code(ws, gc::GcName::FixedUgc, bcl::coding(entry, bits::FlipSense::Xor, false));
-    const cost::Funk funk(cost::forms::codeanneal, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
+  for_each_entry(program.list, nucbitcodelist, ws, [&](int number, const std::string& label, const cost::Funk& funk) {
     const auto search_cost = [&funk](std::span<const float> w) { return funk(w, 0); };
 
     float yb = 100000.0f;
@@ -107,7 +93,15 @@ void codeanneal(const BatchAnneal& program) {
     const std::string subject = "bit-code list entry " + std::to_string(number) + " \"" + label + "\"";
     algo::require_finite(subject, pb, yb);
     algo::require_finite(subject + ", ", s);
-  }
+  });
+}
+
+std::string BatchAnneal::check() const {
+  if (std::string message = list.check(); !message.empty()) return message;
+  if (seed_text.size() != 8) return "the seeding text has " + std::to_string(seed_text.size()) + " characters, not 8";
+  if (max_passes < 1) return "the batch annealer runs at least one pass per entry";
+  if (!(schedule.eta > 0.0f && schedule.eta <= 1.0f)) return "the cooling fraction lies outside (0, 1]";
+  return "";
 }
 
 }  // namespace listfit
