@@ -72,6 +72,19 @@ float power_of_two(int n) {
 
 }  // namespace
 
+std::string AnnealFit::check() const {
+  if (form.nweights != 6 && form.nweights != 9)
+    return "an annealing fit has six or nine weights, its form has " + std::to_string(form.nweights);
+  if (coding.width * 3 != form.nweights)
+    return "the form has " + std::to_string(form.nweights) + " weights but the coding has " +
+           std::to_string(coding.width * 3) + " bits";
+  if (matrix_file.empty() || result_file.empty() || allscores_file.empty())
+    return "an annealing fit names its matrix, result and all-scores files";
+  if (result_file == matrix_file || allscores_file == matrix_file)
+    return "an annealing fit writes over the matrix it reads";
+  return "";
+}
+
 void annealfit(const AnnealFit& program) {
   const int ndim = program.form.nweights;
   assert(program.coding.width * 3 == ndim);
@@ -115,6 +128,15 @@ void annealfit(const AnnealFit& program) {
   families::write_final_simplex(s, funk, families::VertexRecords::Written);
   write_reports(s, funk);
   algo::require_finite("", s);
+}
+
+std::string TuneGrid::check() const {
+  if (a_first < 0 || b_first < 0) return "the temperature and step budget exponents start at 0 or above";
+  if (a_last < a_first || b_last < b_first || c_last < c_first) return "a grid range ends before it starts";
+  if (c_first < 1) return "the cooling divisor starts at 1 or above";
+  if (c_step < 1) return "the cooling divisor's step is at least 1";
+  if (a_last > 126 || b_last > 30) return "an exponent leaves the range of the numbers it makes";
+  return "";
 }
 
 std::uint64_t grid_size(const TuneGrid& grid) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/bitcode.h"
@@ -39,7 +40,101 @@ struct AnnealFit {
   cost::CostForm form;
   SimplexStart start = SimplexStart::ShiftedCopies;
   bool reinject = true;  // re-inject the best point into vertex 3 (see algo::anneal_schedule)
+
+  // Empty when the row can run; otherwise what is wrong with it.
+  std::string check() const;
 };
+
+// The eight annealing fit programs.
+inline const AnnealFit kAnnealfit6a{
+    .matrix_file = "plomadnewdist2.dat",
+    .matrix_shift = 0.0f,
+    .maxscore = true,
+    .result_file = "sa6fpnewdist.out",
+    .allscores_file = "sa6fpnewdist.out",
+    .coding = bits::codings::annealfit6a(),
+    .form = cost::forms::annealfit6a,
+    .start = SimplexStart::ShiftedCopies,
+    .reinject = true,
+};
+inline const AnnealFit kAnnealfit6s{
+    .matrix_file = "plomadnewdist2.dat",
+    .matrix_shift = 0.0f,
+    .maxscore = false,
+    .result_file = "sa6fpnewdist.out",
+    .allscores_file = "sa6fpnewdist.out",
+    .coding = bits::codings::annealfit6s(),
+    .form = cost::forms::annealfit6s,
+    .start = SimplexStart::ShiftedCopies,
+    .reinject = true,
+};
+inline const AnnealFit kAnnealfit6b{
+    .matrix_file = "plomadnewdist2.dat",
+    .matrix_shift = 0.0f,
+    .maxscore = true,
+    .result_file = "sa6fpnewdist.out",
+    .allscores_file = "sa6fpnewdist.out",
+    .coding = bits::codings::counting_order(false),
+    .form = cost::forms::annealfit6b,
+    .start = SimplexStart::ShiftedCopies,
+    .reinject = true,
+};
+inline const AnnealFit kAnnealfit6c{
+    .matrix_file = "plomadnewdist2.dat",
+    .matrix_shift = 0.0f,
+    .maxscore = true,
+    .result_file = "sa6fpnewdist.out",
+    .allscores_file = "sa6fpnewdist.out",
+    .coding = bits::codings::counting_order(false),
+    .form = cost::forms::annealfit6c,
+    .start = SimplexStart::ShiftedCopies,
+    .reinject = true,
+};
+inline const AnnealFit kAnnealfit6d{
+    .matrix_file = "plomadnewdist2.dat",
+    .matrix_shift = 0.0f,
+    .maxscore = true,
+    .result_file = "sa6fpnewdist.out",
+    .allscores_file = "sa6fpnewdist.out",
+    .coding = bits::codings::counting_order(false),
+    .form = cost::forms::annealfit6d,
+    .start = SimplexStart::ShiftedCopies,
+    .reinject = true,
+};
+inline const AnnealFit kAnnealfit6x{
+    .matrix_file = "plomad74100corrected.dat",
+    .matrix_shift = 5.5f,
+    .maxscore = false,
+    .result_file = "saplomadflippedbits.out",
+    .allscores_file = "saallscorespflippedbits.out",
+    .coding = bits::codings::annealfit6x(),
+    .form = cost::forms::annealfit6x,
+    .start = SimplexStart::AxisPoints,
+    .reinject = false,
+};
+inline const AnnealFit kAnnealfit9{
+    .matrix_file = "plomadnewdist.dat",
+    .matrix_shift = 0.0f,
+    .maxscore = false,
+    .result_file = "sapnormnegdist.out",
+    .allscores_file = "saallscorespnormnegdist.out",
+    .coding = bits::codings::annealfit9(),
+    .form = cost::forms::annealfit9,
+    .start = SimplexStart::AxisPoints,
+    .reinject = false,
+};
+inline const AnnealFit kAnnealfit9x{
+    .matrix_file = "plomad74100.dat",
+    .matrix_shift = 0.0f,
+    .maxscore = false,
+    .result_file = "saplomadflippedbits.out",
+    .allscores_file = "saallscorespflippedbits.out",
+    .coding = bits::codings::annealfit9x(),
+    .form = cost::forms::annealfit9x,
+    .start = SimplexStart::AxisPoints,
+    .reinject = false,
+};
+
 
 // Runs the whole fit, from start-up to the last report; returns normally at
 // the end of the run (the caller stops). Every console record and every file
@@ -53,6 +148,9 @@ struct TuneGrid {
   int a_first = 10, a_last = 15;
   int b_first = 4, b_last = 14;
   int c_first = 1, c_last = 81, c_step = 20;
+
+  // Empty when the grid can run; otherwise what is wrong with it.
+  std::string check() const;
 };
 
 // The number of runs of the grid (330 for the program's own).

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct MatrixBlock {
 struct Preset {
   std::string_view result_file;  // on unit 15
   MatrixBlock block4;            // the other five blocks are the same for every preset
+
+  // Empty when the row can run; otherwise what is wrong with it.
+  std::string check() const;
 };
 
 inline constexpr Preset kDriftscore{

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/record.h"
 #include "algo/coordsearch.h"
@@ -49,6 +50,13 @@ void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation 
   algo::require_finite_cost("the search", result);
   rec::write(rec::kOutUnit, std::span<const float>(memory.bestweights.data(), static_cast<std::size_t>(n)),
              result.bestdiff);
+}
+
+std::string WeightProbe::check() const {
+  if (form.nweights != 6)
+    return "a weight probe reads six weights for its two-bit codes, its form has " + std::to_string(form.nweights);
+  if (matrix_file == nullptr || *matrix_file == '\0') return "a weight probe names its matrix file";
+  return "";
 }
 
 void run(const WeightProbe& probe) {

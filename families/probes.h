@@ -47,6 +47,9 @@ struct WeightProbe {
   const char* matrix_file;
   cost::CostForm form;
   Then then;
+
+  // Empty when the row can run; otherwise what is wrong with it.
+  std::string check() const;
 };
 
 inline constexpr WeightProbe weighprobe{

@@ -100,6 +100,18 @@ void step_memory_search(const cost::Funk& funk, std::span<float> weights) {
   }
 }
 
+std::string StepSearch::check() const {
+  if (code_width != 2 && code_width != 3) return "a step search's codes are two or three bits wide";
+  if (form.nweights != code_width * 3)
+    return "the form has " + std::to_string(form.nweights) + " weights but the coding has " +
+           std::to_string(code_width * 3) + " bits";
+  if (search.nweights != form.nweights)
+    return "the search moves " + std::to_string(search.nweights) + " weights, the form has " +
+           std::to_string(form.nweights);
+  if (!(search.step > 0.0f)) return "the search step is not positive";
+  return "";
+}
+
 void stepweigh6v() {
   rec::open_result(12, "nfsearchv2.out");
   families::Workspace ws;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "core/bitcode.h"
 #include "core/cost.h"
@@ -19,6 +20,9 @@ struct StepSearch {
   cost::CostForm form;  // pair set and stop rule of the cost
   algo::CoordSearchConfig search;
   bool pass_line_and_pause;  // a line (weights, diff, direction) and a pause after every pass
+
+  // Empty when the row can run; otherwise what is wrong with it.
+  std::string check() const;
 };
 
 inline constexpr StepSearch stepweigh6{
