@@ -45,96 +45,40 @@ struct AnnealFit {
   std::string check() const;
 };
 
-// The eight annealing fit programs.
-inline const AnnealFit kAnnealfit6a{
-    .matrix_file = "plomadnewdist2.dat",
-    .matrix_shift = 0.0f,
-    .maxscore = true,
-    .result_file = "sa6fpnewdist.out",
-    .allscores_file = "sa6fpnewdist.out",
-    .coding = bits::codings::annealfit6a(),
-    .form = cost::forms::annealfit6a,
-    .start = SimplexStart::ShiftedCopies,
-    .reinject = true,
-};
-inline const AnnealFit kAnnealfit6s{
-    .matrix_file = "plomadnewdist2.dat",
-    .matrix_shift = 0.0f,
-    .maxscore = false,
-    .result_file = "sa6fpnewdist.out",
-    .allscores_file = "sa6fpnewdist.out",
-    .coding = bits::codings::annealfit6s(),
-    .form = cost::forms::annealfit6s,
-    .start = SimplexStart::ShiftedCopies,
-    .reinject = true,
-};
-inline const AnnealFit kAnnealfit6b{
-    .matrix_file = "plomadnewdist2.dat",
-    .matrix_shift = 0.0f,
-    .maxscore = true,
-    .result_file = "sa6fpnewdist.out",
-    .allscores_file = "sa6fpnewdist.out",
-    .coding = bits::codings::counting_order(false),
-    .form = cost::forms::annealfit6b,
-    .start = SimplexStart::ShiftedCopies,
-    .reinject = true,
-};
-inline const AnnealFit kAnnealfit6c{
-    .matrix_file = "plomadnewdist2.dat",
-    .matrix_shift = 0.0f,
-    .maxscore = true,
-    .result_file = "sa6fpnewdist.out",
-    .allscores_file = "sa6fpnewdist.out",
-    .coding = bits::codings::counting_order(false),
-    .form = cost::forms::annealfit6c,
-    .start = SimplexStart::ShiftedCopies,
-    .reinject = true,
-};
-inline const AnnealFit kAnnealfit6d{
-    .matrix_file = "plomadnewdist2.dat",
-    .matrix_shift = 0.0f,
-    .maxscore = true,
-    .result_file = "sa6fpnewdist.out",
-    .allscores_file = "sa6fpnewdist.out",
-    .coding = bits::codings::counting_order(false),
-    .form = cost::forms::annealfit6d,
-    .start = SimplexStart::ShiftedCopies,
-    .reinject = true,
-};
-inline const AnnealFit kAnnealfit6x{
-    .matrix_file = "plomad74100corrected.dat",
-    .matrix_shift = 5.5f,
-    .maxscore = false,
-    .result_file = "saplomadflippedbits.out",
-    .allscores_file = "saallscorespflippedbits.out",
-    .coding = bits::codings::annealfit6x(),
-    .form = cost::forms::annealfit6x,
-    .start = SimplexStart::AxisPoints,
-    .reinject = false,
-};
-inline const AnnealFit kAnnealfit9{
-    .matrix_file = "plomadnewdist.dat",
-    .matrix_shift = 0.0f,
-    .maxscore = false,
-    .result_file = "sapnormnegdist.out",
-    .allscores_file = "saallscorespnormnegdist.out",
-    .coding = bits::codings::annealfit9(),
-    .form = cost::forms::annealfit9,
-    .start = SimplexStart::AxisPoints,
-    .reinject = false,
-};
-inline const AnnealFit kAnnealfit9x{
-    .matrix_file = "plomad74100.dat",
-    .matrix_shift = 0.0f,
-    .maxscore = false,
-    .result_file = "saplomadflippedbits.out",
-    .allscores_file = "saallscorespflippedbits.out",
-    .coding = bits::codings::annealfit9x(),
-    .form = cost::forms::annealfit9x,
-    .start = SimplexStart::AxisPoints,
-    .reinject = false,
-};
-
+// The eight annealing fit programs. Five fit six weights from shifted copies
+// of the typed point on "plomadnewdist2.dat" into "sa6fpnewdist.out"; three
+// fit from points on the axes, without re-injection and without the maximum.
+inline AnnealFit shifted_copies_fit(bool maxscore, const bits::Coding& coding, const cost::CostForm& form) {
+  return {.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = maxscore,
+          .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out", .coding = coding, .form = form,
+          .start = SimplexStart::ShiftedCopies, .reinject = true};
+}
+inline AnnealFit axis_points_fit(std::string_view matrix_file, float matrix_shift, std::string_view result_file,
+                                 std::string_view allscores_file, const bits::Coding& coding,
+                                 const cost::CostForm& form) {
+  return {.matrix_file = matrix_file, .matrix_shift = matrix_shift, .maxscore = false, .result_file = result_file,
+          .allscores_file = allscores_file, .coding = coding, .form = form, .start = SimplexStart::AxisPoints,
+          .reinject = false};
+}
+inline const AnnealFit kAnnealfit6a =
+    shifted_copies_fit(true, bits::codings::annealfit6a(), cost::forms::annealfit6a);
+inline const AnnealFit kAnnealfit6s =
+    shifted_copies_fit(false, bits::codings::annealfit6s(), cost::forms::annealfit6s);
+inline const AnnealFit kAnnealfit6b =
+    shifted_copies_fit(true, bits::codings::counting_order(false), cost::forms::annealfit6b);
+inline const AnnealFit kAnnealfit6c =
+    shifted_copies_fit(true, bits::codings::counting_order(false), cost::forms::annealfit6c);
+inline const AnnealFit kAnnealfit6d =
+    shifted_copies_fit(true, bits::codings::counting_order(false), cost::forms::annealfit6d);
+inline const AnnealFit kAnnealfit6x =
+    axis_points_fit("plomad74100corrected.dat", 5.5f, "saplomadflippedbits.out", "saallscorespflippedbits.out",
+                    bits::codings::annealfit6x(), cost::forms::annealfit6x);
+inline const AnnealFit kAnnealfit9 =
+    axis_points_fit("plomadnewdist.dat", 0.0f, "sapnormnegdist.out", "saallscorespnormnegdist.out",
+                    bits::codings::annealfit9(), cost::forms::annealfit9);
+inline const AnnealFit kAnnealfit9x =
+    axis_points_fit("plomad74100.dat", 0.0f, "saplomadflippedbits.out", "saallscorespflippedbits.out",
+                    bits::codings::annealfit9x(), cost::forms::annealfit9x);
 
 // Runs the whole fit, from start-up to the last report; returns normally at
 // the end of the run (the caller stops). Every console record and every file

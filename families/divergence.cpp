@@ -13,7 +13,8 @@ std::string Preset::check() const {
   if (result_file.empty() || block4.file.empty() || block4.label.empty())
     return "a divergence scorer names its result file and its fourth matrix with its label";
   for (const MatrixBlock& b : blocks(*this))
-    if (b.file == result_file) return "the result file \"" + std::string(result_file) + "\" is one of the matrices read";
+    if (b.file == result_file)
+      return "the result file \"" + std::string(result_file) + "\" is one of the matrices read";
   return "";
 }
 
