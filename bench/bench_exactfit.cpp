@@ -10,8 +10,8 @@
 #include "core/bitcode.h"
 #include "core/cost.h"
 #include "exact/lad.h"
-#include "optim/amebsa.h"
-#include "optim/random.h"
+#include "algo/amebsa.h"
+#include "algo/random.h"
 #include "tests/support/plain_tables.h"
 
 namespace {
@@ -55,20 +55,20 @@ void BM_ShortAnnealingFit(benchmark::State& state) {
   const auto cost = [&funk](std::span<const float> w) { return funk.cost(w); };
   double best = 0.0;
   for (auto _ : state) {
-    opt::Simplex s;
+    algo::Simplex s;
     s.ndim = 6;
     for (int i = 0; i < s.mp(); ++i) {
       s.p[static_cast<std::size_t>(i)].fill(1.0f);
       if (i > 0) s.p[static_cast<std::size_t>(i)][static_cast<std::size_t>(i - 1)] += 1.0f;
       s.y[static_cast<std::size_t>(i)] = funk.cost(s.vertex(i));
     }
-    rng::Generator gen(rng::Generator::Kind::Ran1);
-    rng::Ambsa ambsa{.negtemp = 0.0f, .seed = -5};
-    std::array<float, opt::kMaxDim> pb{};
+    algo::Generator gen(algo::Generator::Kind::Ran1);
+    algo::Ambsa ambsa{.negtemp = 0.0f, .seed = -5};
+    std::array<float, algo::kMaxDim> pb{};
     float yb = 1.0e30f;
     for (float t = 100.0f; t >= 1.0e-6f; t = (1.0f - 0.3f) * t) {
       std::int32_t iter = 500;
-      opt::amebsa(s, std::span<float>(pb.data(), 6), yb, 0.001f, cost, iter, t, ambsa, gen);
+      algo::amebsa(s, std::span<float>(pb.data(), 6), yb, 0.001f, cost, iter, t, ambsa, gen);
     }
     best = yb;
     benchmark::DoNotOptimize(best);

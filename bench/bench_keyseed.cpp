@@ -7,16 +7,16 @@
 #include <array>
 #include <cstdint>
 
-#include "optim/random.h"
+#include "algo/random.h"
 
 namespace {
 
-const std::uint64_t kDraws = rng::keyseed_draws("abcdefgh");
+const std::uint64_t kDraws = algo::keyseed_draws("abcdefgh");
 
 void BM_KeyseedRan1(benchmark::State& state) {
   for (auto _ : state) {
-    rng::Generator gen(rng::Generator::Kind::Ran1);
-    rng::Ambsa ambsa;
+    algo::Generator gen(algo::Generator::Kind::Ran1);
+    algo::Ambsa ambsa;
     gen.discard(ambsa.seed, kDraws);
     benchmark::DoNotOptimize(ambsa.seed);
   }
@@ -56,8 +56,8 @@ void BM_BareLoopRan1(benchmark::State& state) {
 // The tuner seeds ran2: two Schrage steps per draw.
 void BM_KeyseedRan2(benchmark::State& state) {
   for (auto _ : state) {
-    rng::Generator gen(rng::Generator::Kind::Ran2);
-    rng::Ambsa ambsa;
+    algo::Generator gen(algo::Generator::Kind::Ran2);
+    algo::Ambsa ambsa;
     gen.discard(ambsa.seed, kDraws);
     benchmark::DoNotOptimize(ambsa.seed);
   }

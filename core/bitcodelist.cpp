@@ -117,15 +117,11 @@ void write_position_records(std::int32_t number, const Entry& e) {
     rec::write(rec::kOutUnit, number, " ", e.code(0, p), e.code(1, p), e.code(2, p), e.code(3, p));
 }
 
-std::string begin_entry(std::int32_t number, const Entry& e, Label kind, bool skip_stop_pairs,
-                        EntryTables& tables) {
+std::string begin_entry(std::int32_t number, const Entry& e, Label kind) {
   write_position_records(number, e);
   std::string name = label(e, kind);
   rec::write(rec::kOutUnit, name);
   rec::open(12, name);
-  gc::read_genetic_code(tables.ugcmat, tables.ugcnummat, tables.gcfilename, gc::GcName::FixedUgc);
-  const bits::Coding c = coding(e, bits::FlipSense::Xor, skip_stop_pairs);
-  tables.xorcodemat = bits::build_flip_table(bits::build_codon_bits(c), c.sense, c.skip_stop_pairs, tables.ugcnummat);
   return name;
 }
 

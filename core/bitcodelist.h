@@ -100,20 +100,11 @@ class BitCodeList {
 // number, " ", and the codes of T, C, A and G at that position.
 void write_position_records(std::int32_t number, const Entry& e);
 
-// What a list program builds for each entry it fits.
-struct EntryTables {
-  gc::CodonTable ugcmat;
-  gc::AminoNumbers ugcnummat{};
-  std::string gcfilename;
-  bits::FlipTable xorcodemat;
-};
-
-// The fixed opening of a fitted entry: the position records, the label record,
-// the file named by the label opened on unit 12 (the cost function's result
-// file), the genetic code "ugc.dat" read again and numbered, and the flip
-// table of the entry's coding (XOR sense). Returns the label.
-std::string begin_entry(std::int32_t number, const Entry& e, Label kind, bool skip_stop_pairs,
-                        EntryTables& tables);
+// The fixed opening of a fitted entry: the position records, the label record
+// and the file named by the label opened on unit 12 (the cost function's
+// result file). Returns the label. The caller then reads the genetic code
+// "ugc.dat" again and builds the flip table of the entry's coding.
+std::string begin_entry(std::int32_t number, const Entry& e, Label kind);
 
 // The result record of a fitted entry: label, " ", six weights each followed
 // by " ", cost; layout "(A16,A1,6(F8.5,A1),F12.4)" for the short label,

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "optim/probes.h"
-#include "optim/stepsearch.h"
+#include "families/probes.h"
+#include "families/stepsearch.h"
 
 namespace exact {
 
@@ -48,12 +48,12 @@ const std::array kRows = {
             .list_skips_stop_pairs = true},
     FormRow{.program = "codeanneal", .form = cost::forms::codeanneal, .matrix_file = "plomadnewdist2.dat",
             .maxscore = true, .report = ReportTo::LabelFile},
-    FormRow{.program = "weighprobe", .form = probes::weighprobe.form, .matrix_file = probes::weighprobe.matrix_file,
+    FormRow{.program = "weighprobe", .form = stepsearch::weighprobe.form, .matrix_file = stepsearch::weighprobe.matrix_file,
             .maxscore = true, .coding = cd::weighprobe},
-    FormRow{.program = "weighprobe2", .form = probes::weighprobe2.form,
-            .matrix_file = probes::weighprobe2.matrix_file, .maxscore = true, .coding = cd::weighprobe},
-    FormRow{.program = "weighprobe3", .form = probes::weighprobe3.form,
-            .matrix_file = probes::weighprobe3.matrix_file, .maxscore = true, .coding = cd::weighprobe},
+    FormRow{.program = "weighprobe2", .form = stepsearch::weighprobe2.form,
+            .matrix_file = stepsearch::weighprobe2.matrix_file, .maxscore = true, .coding = cd::weighprobe},
+    FormRow{.program = "weighprobe3", .form = stepsearch::weighprobe3.form,
+            .matrix_file = stepsearch::weighprobe3.matrix_file, .maxscore = true, .coding = cd::weighprobe},
     FormRow{.program = "stepweigh6", .form = stepsearch::stepweigh6.form,
             .matrix_file = stepsearch::stepweigh6.matrix_file, .maxscore = true, .coding = step6},
     FormRow{.program = "stepweigh6p", .form = stepsearch::stepweigh6p.form,

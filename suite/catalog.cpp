@@ -9,12 +9,13 @@
 #include "core/cost.h"
 #include "core/matrix.h"
 #include "core/record.h"
-#include "optim/annealfit.h"
-#include "optim/codeanneal.h"
-#include "optim/codescore.h"
-#include "optim/drift.h"
-#include "optim/probes.h"
-#include "optim/stepsearch.h"
+#include "families/annealfit.h"
+#include "families/codeanneal.h"
+#include "families/codescore.h"
+#include "families/divergence.h"
+#include "families/inputtools.h"
+#include "families/probes.h"
+#include "families/stepsearch.h"
 
 namespace suite {
 
@@ -55,55 +56,20 @@ std::vector<Prompt> weights_dialogue(int n, std::string_view shown) {
 }
 
 // --------------------------------------------------------------- runners --
-void run_matprep(const Replicate&) {
-  rec::open_result(11, "plomadnewdist2.dat");
-  rec::open(12, "plomad74100corrected.dat");
-  mat::DistanceMatrix matrix{};
-  mat::load_matrix(matrix, "plomad74100corrected.dat", 12);
-  const mat::DistanceMatrix matrix2 = mat::similarity_to_distance(matrix);
-  mat::write_asymmetries(rec::kOutUnit, matrix, matrix2);
-  rec::write(11, matrix2);
-  rec::close(11);
-  rec::close(12);
-}
-
-// Every table line is read before the list is written, so a short table
-// leaves the list file as it was.
-void run_codelister(const Replicate&) {
-  rec::open_result(12, "bclist5.dat");
-  rec::open(14, "bitcodelist.prn");
-  rec::rewind(14);
-  bcl::BitCodeList nucbitcodelist(bcl::kTableEntries);
-  nucbitcodelist.read_table(14);
-  nucbitcodelist.write(12);
-  rec::rewind(12);
-  rec::close(12);
-}
-
-void run_stepweigh6v(const Replicate&) {
-  rec::open_result(12, "nfsearchv2.out");
-  probes::Workspace ws;
-  probes::start_up(ws, "plomadnewdist.dat", bits::codings::stepweigh6());
-  std::array<float, 6> weights{};
-  probes::read_weights(weights, "Weight #");
-  const cost::Funk funk(cost::forms::stepweigh6v, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
-  stepsearch::step_memory_search(funk, weights);
-}
-
 void run_codeanneal(const Replicate& r) {
-  opt::BatchAnneal program;
+  listfit::BatchAnneal program;
   if (!r.keys.empty()) program.seed_text = std::string_view(r.keys).substr(0, 8);
-  opt::codeanneal(program);
+  listfit::codeanneal(program);
 }
 
-void run_drift(const drift::Preset& preset, const Replicate& r) {
-  drift::run(preset, r.seed > 0 ? -r.seed : drift::kSeed);
+void run_drift(const divergence::Preset& preset, const Replicate& r) {
+  divergence::run(preset, r.seed > 0 ? -r.seed : divergence::kSeed);
 }
 
 // The matrix files of the six blocks, each once, in the order first read.
-std::vector<std::string_view> drift_reads(const drift::Preset& preset) {
+std::vector<std::string_view> drift_reads(const divergence::Preset& preset) {
   std::vector<std::string_view> files;
-  for (const drift::MatrixBlock& b : drift::blocks(preset)) {
+  for (const divergence::MatrixBlock& b : divergence::blocks(preset)) {
     if (std::find(files.begin(), files.end(), b.file) == files.end()) files.push_back(b.file);
   }
   return files;
@@ -125,7 +91,7 @@ std::vector<Program> make_programs() {
        .reads = {"plomad74100corrected.dat"},
        .writes = {"plomadnewdist2.dat"},
        .example = "-C run1",
-       .run = run_matprep},
+       .run = [](const Replicate&) { inputtools::matprep(); }},
       {.name = "annealfit6a",
        .summary = "fits six bit weights by annealing over the pairs whose flips touch one base",
        .family = Family::AnnealingFit,
@@ -133,12 +99,8 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist2.dat"},
        .writes = kAnnealWrites6,
        .example = ex6,
-       .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
-                         .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
-                         .coding = bits::codings::annealfit6a(), .form = cost::forms::annealfit6a,
-                         .start = opt::SimplexStart::ShiftedCopies, .reinject = true});
-       }},
+       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6a); },
+       .check = [] { return annealing::kAnnealfit6a.check(); }},
       {.name = "annealfit6s",
        .summary = "fits six bit weights by annealing over every pair of two sense codons",
        .family = Family::AnnealingFit,
@@ -146,12 +108,8 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist2.dat"},
        .writes = kAnnealWrites6,
        .example = ex6,
-       .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = false,
-                         .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
-                         .coding = bits::codings::annealfit6s(), .form = cost::forms::annealfit6s,
-                         .start = opt::SimplexStart::ShiftedCopies, .reinject = true});
-       }},
+       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6s); },
+       .check = [] { return annealing::kAnnealfit6s.check(); }},
       {.name = "annealfit6b",
        .summary = "fits six bit weights by annealing over the neighbour pairs, pausing five times in every cost",
        .family = Family::AnnealingFit,
@@ -160,12 +118,8 @@ std::vector<Program> make_programs() {
        .writes = kAnnealWrites6,
        .pauses = true,
        .example = ex6,
-       .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
-                         .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
-                         .coding = bits::codings::counting_order(false), .form = cost::forms::annealfit6b,
-                         .start = opt::SimplexStart::ShiftedCopies, .reinject = true});
-       }},
+       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6b); },
+       .check = [] { return annealing::kAnnealfit6b.check(); }},
       {.name = "annealfit6c",
        .summary = "fits six bit weights by annealing over the neighbour pairs",
        .family = Family::AnnealingFit,
@@ -173,12 +127,8 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist2.dat"},
        .writes = kAnnealWrites6,
        .example = ex6,
-       .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
-                         .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
-                         .coding = bits::codings::counting_order(false), .form = cost::forms::annealfit6c,
-                         .start = opt::SimplexStart::ShiftedCopies, .reinject = true});
-       }},
+       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6c); },
+       .check = [] { return annealing::kAnnealfit6c.check(); }},
       {.name = "annealfit6d",
        .summary = "fits six bit weights by annealing over the neighbour pairs of two sense codons",
        .family = Family::AnnealingFit,
@@ -186,12 +136,8 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist2.dat"},
        .writes = kAnnealWrites6,
        .example = ex6,
-       .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = true,
-                         .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
-                         .coding = bits::codings::counting_order(false), .form = cost::forms::annealfit6d,
-                         .start = opt::SimplexStart::ShiftedCopies, .reinject = true});
-       }},
+       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6d); },
+       .check = [] { return annealing::kAnnealfit6d.check(); }},
       {.name = "annealfit6x",
        .summary = "fits six weights of a complement-sense coding by annealing, matrix raised by 5.5",
        .family = Family::AnnealingFit,
@@ -199,12 +145,8 @@ std::vector<Program> make_programs() {
        .reads = {"plomad74100corrected.dat"},
        .writes = {"saplomadflippedbits.out", "saallscorespflippedbits.out"},
        .example = ex6,
-       .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomad74100corrected.dat", .matrix_shift = 5.5f, .maxscore = false,
-                         .result_file = "saplomadflippedbits.out", .allscores_file = "saallscorespflippedbits.out",
-                         .coding = bits::codings::annealfit6x(), .form = cost::forms::annealfit6x,
-                         .start = opt::SimplexStart::AxisPoints, .reinject = false});
-       }},
+       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6x); },
+       .check = [] { return annealing::kAnnealfit6x.check(); }},
       {.name = "annealfit9",
        .summary = "fits nine bit weights of the codes 001 010 100 111 by annealing over every pair of two sense codons",
        .family = Family::AnnealingFit,
@@ -212,12 +154,8 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist.dat"},
        .writes = {"sapnormnegdist.out", "saallscorespnormnegdist.out"},
        .example = ex9,
-       .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomadnewdist.dat", .matrix_shift = 0.0f, .maxscore = false,
-                         .result_file = "sapnormnegdist.out", .allscores_file = "saallscorespnormnegdist.out",
-                         .coding = bits::codings::annealfit9(), .form = cost::forms::annealfit9,
-                         .start = opt::SimplexStart::AxisPoints, .reinject = false});
-       }},
+       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit9); },
+       .check = [] { return annealing::kAnnealfit9.check(); }},
       {.name = "annealfit9x",
        .summary = "fits nine weights of a complement-sense coding by annealing, each difference offset by 5.5",
        .family = Family::AnnealingFit,
@@ -225,12 +163,8 @@ std::vector<Program> make_programs() {
        .reads = {"plomad74100.dat"},
        .writes = {"saplomadflippedbits.out", "saallscorespflippedbits.out"},
        .example = ex9,
-       .run = [](const Replicate&) {
-         opt::annealfit({.matrix_file = "plomad74100.dat", .matrix_shift = 0.0f, .maxscore = false,
-                         .result_file = "saplomadflippedbits.out", .allscores_file = "saallscorespflippedbits.out",
-                         .coding = bits::codings::annealfit9x(), .form = cost::forms::annealfit9x,
-                         .start = opt::SimplexStart::AxisPoints, .reinject = false});
-       }},
+       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit9x); },
+       .check = [] { return annealing::kAnnealfit9x.check(); }},
       {.name = "annealtune",
        .summary = "runs the annealing fit over a grid of 330 temperatures, step budgets and cooling fractions",
        .family = Family::AnnealingFit,
@@ -243,7 +177,8 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist.dat", "ugc.dat"},
        .writes = {"sasearch6fs.out", "sasearchallscores6fs2.out", "findbestsaparams2.out"},
        .example = "--keys abcdefgh > tune.log",
-       .run = [](const Replicate&) { opt::annealtune(); }},
+       .run = [](const Replicate&) { annealing::annealtune(); },
+       .check = [] { return annealing::TuneGrid{}.check(); }},
       {.name = "codescore",
        .summary = "fits six bit weights for every coding of a bit-code list by the fixed-step coordinate search",
        .family = Family::ListFit,
@@ -251,7 +186,8 @@ std::vector<Program> make_programs() {
        .reads = {"bclist.dat", "plomadnewdist.dat", "ugc.dat"},
        .writes = {"SCFallbcscores.out", "one (empty) file per label", "SCFsearchallscores6fs.out (never written)"},
        .example = "-C run1 > codescore.log",
-       .run = [](const Replicate&) { opt::codescore(); }},
+       .run = [](const Replicate&) { listfit::codescore(); },
+       .check = [] { return listfit::kCodescore.check(); }},
       {.name = "codeanneal",
        .summary = "fits six bit weights for every coding of a list by a line search, then annealing",
        .family = Family::ListFit,
@@ -263,7 +199,8 @@ std::vector<Program> make_programs() {
        .writes = {"allbcscores.out", "one report file per label", "sasearchallscores6fs.out (never written)"},
        .extra = Extra::SeedText,
        .example = "--keys seed0002 > codeanneal.log",
-       .run = run_codeanneal},
+       .run = run_codeanneal,
+       .check = [] { return listfit::BatchAnneal{}.check(); }},
       {.name = "codelister",
        .summary = "turns the table of 8152 codings into a bit-code list",
        .family = Family::InputTool,
@@ -271,7 +208,7 @@ std::vector<Program> make_programs() {
        .reads = {"bitcodelist.prn"},
        .writes = {"bclist5.dat"},
        .example = "-C run1",
-       .run = run_codelister},
+       .run = [](const Replicate&) { inputtools::codelister(); }},
       {.name = "weighprobe",
        .summary = "a coordinate search from six typed weights, pausing after every evaluation",
        .family = Family::StepSearch,
@@ -280,7 +217,8 @@ std::vector<Program> make_programs() {
        .writes = {},
        .pauses = true,
        .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
-       .run = [](const Replicate&) { probes::run(probes::weighprobe); }},
+       .run = [](const Replicate&) { stepsearch::run(stepsearch::weighprobe); },
+       .check = [] { return stepsearch::weighprobe.check(); }},
       {.name = "weighprobe2",
        .summary = "the cost of six typed weights over the neighbour pairs, then a pause",
        .family = Family::StepSearch,
@@ -289,7 +227,8 @@ std::vector<Program> make_programs() {
        .writes = {},
        .pauses = true,
        .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
-       .run = [](const Replicate&) { probes::run(probes::weighprobe2); }},
+       .run = [](const Replicate&) { stepsearch::run(stepsearch::weighprobe2); },
+       .check = [] { return stepsearch::weighprobe2.check(); }},
       {.name = "weighprobe3",
        .summary = "the paused search of weighprobe, showing running costs",
        .family = Family::StepSearch,
@@ -298,7 +237,8 @@ std::vector<Program> make_programs() {
        .writes = {},
        .pauses = true,
        .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
-       .run = [](const Replicate&) { probes::run(probes::weighprobe3); }},
+       .run = [](const Replicate&) { stepsearch::run(stepsearch::weighprobe3); },
+       .check = [] { return stepsearch::weighprobe3.check(); }},
       {.name = "stepweigh6",
        .summary = "a fixed-step coordinate search from six typed weights, sense pairs, step 0.1",
        .family = Family::StepSearch,
@@ -306,7 +246,8 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist.dat"},
        .writes = {"nfsearch4.out (opened, never written)"},
        .example = exw6,
-       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh6); }},
+       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh6); },
+       .check = [] { return stepsearch::stepweigh6.check(); }},
       {.name = "stepweigh6p",
        .summary = "the search of stepweigh6 with step 0.01 over neighbour sense pairs, a pause after every pass",
        .family = Family::StepSearch,
@@ -315,7 +256,8 @@ std::vector<Program> make_programs() {
        .writes = {"nfsearch4.out (opened, never written)"},
        .pauses = true,
        .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
-       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh6p); }},
+       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh6p); },
+       .check = [] { return stepsearch::stepweigh6p.check(); }},
       {.name = "stepweigh9",
        .summary = "a fixed-step coordinate search from nine typed weights, codes 001 010 100 111, sense pairs",
        .family = Family::StepSearch,
@@ -323,7 +265,8 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist.dat"},
        .writes = {"nfsearch4.out (opened, never written)"},
        .example = exw9,
-       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh9); }},
+       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh9); },
+       .check = [] { return stepsearch::stepweigh9.check(); }},
       {.name = "stepweigh9s",
        .summary = "the nine-weight search over all 4096 pairs, stop codons fitted to 0 and 11.0",
        .family = Family::StepSearch,
@@ -331,7 +274,8 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist.dat"},
        .writes = {"nfsearch4.out (opened, never written)"},
        .example = exw9,
-       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh9s); }},
+       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh9s); },
+       .check = [] { return stepsearch::stepweigh9s.check(); }},
       {.name = "stepweigh6v",
        .summary = "a step-memory search from six typed weights, one report block per new lowest cost (runs until interrupted)",
        .family = Family::StepSearch,
@@ -339,25 +283,27 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist.dat"},
        .writes = {"nfsearchv2.out"},
        .example = exw6,
-       .run = run_stepweigh6v},
+       .run = [](const Replicate&) { stepsearch::stepweigh6v(); }},
       {.name = "driftscore",
        .summary = "scores 20 randomly diverged copies of the genetic code under six distance matrices",
        .family = Family::Divergence,
        .dialogue = {code_prompt()},
-       .reads = drift_reads(drift::kDriftscore),
+       .reads = drift_reads(divergence::kDriftscore),
        .writes = {"seqscoresvdiverged.out"},
        .extra = Extra::Seed,
        .example = "--code ugc.dat --seed 7",
-       .run = [](const Replicate& r) { run_drift(drift::kDriftscore, r); }},
+       .run = [](const Replicate& r) { run_drift(divergence::kDriftscore, r); },
+       .check = [] { return divergence::kDriftscore.check(); }},
       {.name = "driftscore2",
        .summary = "driftscore with the fourth matrix computed from the similarity matrix",
        .family = Family::Divergence,
        .dialogue = {code_prompt()},
-       .reads = drift_reads(drift::kDriftscore2),
+       .reads = drift_reads(divergence::kDriftscore2),
        .writes = {"seqscoresvdiverged2.out"},
        .extra = Extra::Seed,
        .example = "--code ugc.dat --seed 7",
-       .run = [](const Replicate& r) { run_drift(drift::kDriftscore2, r); }},
+       .run = [](const Replicate& r) { run_drift(divergence::kDriftscore2, r); },
+       .check = [] { return divergence::kDriftscore2.check(); }},
   };
 }
 

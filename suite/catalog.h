@@ -60,6 +60,9 @@ struct Program {
   Extra extra = Extra::None;
   std::string_view example;  // the arguments of one example command line
   void (*run)(const Replicate&);  // the family runner with the program's preset
+  // The preset's check: empty when the row can run, else what is wrong.
+  // None for the programs without a preset (the input tools, stepweigh6v).
+  std::string (*check)() = nullptr;
 
   // The options of the dialogue in order (prompts that read nothing left out).
   std::vector<const Prompt*> options() const;

@@ -14,11 +14,11 @@
 
 #include "core/bitcode.h"
 #include "core/cost.h"
-#include "optim/amebsa.h"
+#include "algo/amebsa.h"
 
 namespace {
 
-using opt::Simplex;
+using algo::Simplex;
 using Point = std::vector<float>;
 
 // Shared record of what happened, in order: 'D' a draw, 'E' an evaluation.
@@ -91,8 +91,8 @@ TEST_P(Ranking, NegativeBudgetRanksOnceAndSwapsTheLowestIntoRowZero) {
   std::array<float, 2> pb{7.0f, 7.0f};
   float yb = 100000.0f;
   std::int32_t iter = -1;
-  rng::Ambsa ambsa;
-  opt::amebsa(s, pb, yb, 0.0f, cost, iter, c.temptr, ambsa, gen);
+  algo::Ambsa ambsa;
+  algo::amebsa(s, pb, yb, 0.0f, cost, iter, c.temptr, ambsa, gen);
 
   EXPECT_EQ(log.events, "DDD");
   EXPECT_EQ(iter, -1);
@@ -150,8 +150,8 @@ TEST_P(OneStep, MakesExactlyOneStep) {
   std::array<float, 2> pb{9.0f, 9.0f};
   float yb = c.yb_before;
   std::int32_t iter = 0;
-  rng::Ambsa ambsa;
-  opt::amebsa(s, pb, yb, 1.0e-6f, cost, iter, 0.0f, ambsa, gen);
+  algo::Ambsa ambsa;
+  algo::amebsa(s, pb, yb, 1.0e-6f, cost, iter, 0.0f, ambsa, gen);
 
   EXPECT_EQ(log.events, c.events);
   EXPECT_EQ(iter, c.iter_after);
@@ -224,8 +224,8 @@ TEST(Amebsa, ContractionIsJudgedAgainstYhiAsTheReflectionLeftIt) {
   std::array<float, 2> pb{};
   float yb = 100000.0f;
   std::int32_t iter = 0;
-  rng::Ambsa ambsa;
-  opt::amebsa(s, pb, yb, 1.0e-6f, cost, iter, 1.0f, ambsa, gen);
+  algo::Ambsa ambsa;
+  algo::amebsa(s, pb, yb, 1.0e-6f, cost, iter, 1.0f, ambsa, gen);
 
   EXPECT_EQ(log.events, "DDD" "ED" "ED" "EE" "DDD");
   // The contraction starts from the accepted reflection (1,-1).
@@ -248,8 +248,8 @@ TEST(Amebsa, AcceptedTrialStoresItsCostWithoutNoise) {
   std::array<float, 2> pb{};
   float yb = 100000.0f;
   std::int32_t iter = 0;
-  rng::Ambsa ambsa;
-  opt::amebsa(s, pb, yb, 1.0e-6f, cost, iter, 1.0f, ambsa, gen);
+  algo::Ambsa ambsa;
+  algo::amebsa(s, pb, yb, 1.0e-6f, cost, iter, 1.0f, ambsa, gen);
   EXPECT_EQ(log.events, "DDD" "ED" "DDD");
   EXPECT_EQ(iter, -1);
   EXPECT_EQ(vertex(s, 2), (Point{1, -1}));
@@ -281,8 +281,8 @@ TEST_P(Stopping, BudgetOrTolerance) {
   std::array<float, 2> pb{};
   float yb = 100000.0f;
   std::int32_t iter = c.iter_before;
-  rng::Ambsa ambsa;
-  opt::amebsa(s, pb, yb, c.ftol, cost, iter, 0.0f, ambsa, gen);
+  algo::Ambsa ambsa;
+  algo::amebsa(s, pb, yb, c.ftol, cost, iter, 0.0f, ambsa, gen);
   EXPECT_EQ(static_cast<int>(log.points.size()), c.evaluations);
   EXPECT_EQ(iter, c.iter_after);
 }
@@ -320,9 +320,9 @@ TEST(Amebsa, AtZeroTemperatureMinimisesLikeADownhillSimplex) {
   std::array<float, 3> pb{};
   float yb = 100000.0f;
   std::int32_t iter = 5000;
-  rng::Ambsa ambsa;
-  rng::Generator gen(rng::Generator::Kind::Ran1);
-  opt::amebsa(s, pb, yb, 1.0e-6f, bowl, iter, 0.0f, ambsa, gen);
+  algo::Ambsa ambsa;
+  algo::Generator gen(algo::Generator::Kind::Ran1);
+  algo::amebsa(s, pb, yb, 1.0e-6f, bowl, iter, 0.0f, ambsa, gen);
 
   EXPECT_GE(iter, 0);  // the tolerance ended the call
   EXPECT_NEAR(s.p[0][0], 1.0f, 2e-3);
@@ -343,9 +343,9 @@ TEST(Amebsa, DrawsFromTheSharedSeedAndSetsNegtemp) {
   std::array<float, 2> pb{};
   float yb = 100000.0f;
   std::int32_t iter = 40;
-  rng::Ambsa ambsa;
-  rng::Generator gen(rng::Generator::Kind::Ran1);
-  opt::amebsa(s, pb, yb, 0.0f, cost, iter, 5.0f, ambsa, gen);
+  algo::Ambsa ambsa;
+  algo::Generator gen(algo::Generator::Kind::Ran1);
+  algo::amebsa(s, pb, yb, 0.0f, cost, iter, 5.0f, ambsa, gen);
   EXPECT_EQ(ambsa.negtemp, -5.0f);
   EXPECT_GT(ambsa.seed, 0);
   EXPECT_LT(iter, 0);
@@ -373,11 +373,11 @@ TEST(Amebsa, OnTheFitCost) {
   const float start_best = *std::min_element(s.y.begin(), s.y.begin() + 7);
   std::array<float, 6> pb{};
   float yb = 100000.0f;
-  rng::Ambsa ambsa;
-  rng::Generator gen(rng::Generator::Kind::Ran1);
+  algo::Ambsa ambsa;
+  algo::Generator gen(algo::Generator::Kind::Ran1);
   for (const float temptr : {10.0f, 1.0f, 0.0f}) {
     std::int32_t iter = 300;
-    opt::amebsa(s, pb, yb, 1.0e-6f, cost, iter, temptr, ambsa, gen);
+    algo::amebsa(s, pb, yb, 1.0e-6f, cost, iter, temptr, ambsa, gen);
   }
   for (int i = 0; i < 7; ++i) EXPECT_EQ(s.y[i], cost(s.vertex(i))) << "vertex " << i;
   EXPECT_EQ(yb, cost(pb));

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/record.h"
-#include "optim/annealfit.h"
+#include "families/annealfit.h"
 #include "support/fixtures.h"
 #include "support/run_program.h"
 
@@ -35,7 +35,7 @@ struct GridRun {
 
 // Runs the tuner's body over `grid` as a program run: a child process working
 // in `dir`, console input from `input`, ended by the record layer's stop.
-GridRun run_grid(const opt::TuneGrid& grid, const fs::path& dir, const std::string& input) {
+GridRun run_grid(const annealing::TuneGrid& grid, const fs::path& dir, const std::string& input) {
   TempDir io;
   write_file(io / "in", input);
   std::fflush(stdout);  // nothing of the test's own output may reach the child's streams
@@ -52,7 +52,7 @@ GridRun run_grid(const opt::TuneGrid& grid, const fs::path& dir, const std::stri
     dup2(out, 1);
     dup2(err, 2);
     rec::init();
-    opt::annealtune(grid);
+    annealing::annealtune(grid);
     rec::stop();
   }
   int wstatus = 0;
@@ -68,7 +68,7 @@ GridRun run_grid(const opt::TuneGrid& grid, const fs::path& dir, const std::stri
 // the records, ran2, the cost form, the simplex and the schedule.
 struct GridCase {
   std::string name;  // tests/golden/annealtune/<name>/
-  opt::TuneGrid grid;
+  annealing::TuneGrid grid;
   bool whole_console;
 };
 

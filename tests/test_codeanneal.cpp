@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "optim/codeanneal.h"
+#include "families/codeanneal.h"
 #include "support/fixtures.h"
 #include "support/run_program.h"
 
@@ -349,15 +349,15 @@ void silence_console() {
 // best one and yb stays 100000.0, never within reach of the line search.
 [[noreturn]] void passes_without_reach() {
   silence_console();
-  opt::Simplex s;
+  algo::Simplex s;
   s.ndim = 6;
   s.y.fill(200000.0f);
   std::array<float, 6> pb{};
   float yb = 100000.0f;
-  rng::Ambsa ambsa;
-  rng::Generator gen(rng::Generator::Kind::Ran1);
+  algo::Ambsa ambsa;
+  algo::Generator gen(algo::Generator::Kind::Ran1);
   const std::function<float(std::span<const float>)> flat = [](std::span<const float>) { return 200000.0f; };
-  const int passes = opt::anneal_passes(s, pb, yb, 50.0f, opt::BatchAnneal{}, flat, ambsa, gen);
+  const int passes = listfit::anneal_passes(s, pb, yb, 50.0f, listfit::BatchAnneal{}, flat, ambsa, gen);
   std::fprintf(stderr, "passes %d yb %g\n", passes, static_cast<double>(yb));
   std::exit(0);
 }
@@ -365,20 +365,20 @@ void silence_console() {
 // A bowl with its lowest cost 1.0 at (1, 1, 1, 1, 1, 1), the simplex near 0.
 [[noreturn]] void passes_with_reach() {
   silence_console();
-  opt::Simplex s;
+  algo::Simplex s;
   s.ndim = 6;
   for (int i = 1; i < 7; ++i) s.p[i][i - 1] = 0.1f;
   std::array<float, 6> pb{};
   float yb = 100000.0f;
-  rng::Ambsa ambsa;
-  rng::Generator gen(rng::Generator::Kind::Ran1);
+  algo::Ambsa ambsa;
+  algo::Generator gen(algo::Generator::Kind::Ran1);
   const std::function<float(std::span<const float>)> bowl = [](std::span<const float> w) {
     float c = 1.0f;
     for (float x : w) c = c + std::fabs(x - 1.0f);
     return c;
   };
   for (int i = 0; i < 7; ++i) s.y[i] = bowl(s.vertex(i));
-  const int passes = opt::anneal_passes(s, pb, yb, 1.0f, opt::BatchAnneal{}, bowl, ambsa, gen);
+  const int passes = listfit::anneal_passes(s, pb, yb, 1.0f, listfit::BatchAnneal{}, bowl, ambsa, gen);
   std::fprintf(stderr, "passes %d within %d\n", passes, yb <= 1.01f ? 1 : 0);
   std::exit(0);
 }

@@ -21,7 +21,7 @@
 
 #include "core/progress.h"
 #include "core/record.h"
-#include "optim/annealfit.h"
+#include "families/annealfit.h"
 #include "suite/catalog.h"
 #include "suite/cli.h"
 #include "support/fixtures.h"
@@ -503,7 +503,7 @@ struct TunerRun {
 // The tuner over a reduced grid in a child process in `dir`: console output
 // to a file; the error stream to a file, or to a pseudo-terminal whose output
 // is collected.
-TunerRun run_tuner(const opt::TuneGrid& grid, const fs::path& dir, bool err_on_terminal) {
+TunerRun run_tuner(const annealing::TuneGrid& grid, const fs::path& dir, bool err_on_terminal) {
   TempDir io;
   write_file(io / "in", "!!!!!!!!\n");
   int master = -1, slave = -1;
@@ -523,7 +523,7 @@ TunerRun run_tuner(const opt::TuneGrid& grid, const fs::path& dir, bool err_on_t
     dup2(err, 2);
     if (master >= 0) close(master);
     rec::init();
-    opt::annealtune(grid);
+    annealing::annealtune(grid);
     rec::stop();
   }
   TunerRun r;
@@ -550,9 +550,9 @@ TunerRun run_tuner(const opt::TuneGrid& grid, const fs::path& dir, bool err_on_t
 // end; console output and every file are byte-identical to the run without a
 // terminal, whose error stream stays empty.
 TEST(Progress, TerminalErrorStreamOnly) {
-  const opt::TuneGrid grid{.a_first = 10, .a_last = 10, .b_first = 4, .b_last = 5, .c_first = 1, .c_last = 81,
+  const annealing::TuneGrid grid{.a_first = 10, .a_last = 10, .b_first = 4, .b_last = 5, .c_first = 1, .c_last = 81,
                            .c_step = 80};
-  ASSERT_EQ(opt::grid_size(grid), 4u);
+  ASSERT_EQ(annealing::grid_size(grid), 4u);
   TempDir plain_dir, tty_dir;
   copy_example_workdir(plain_dir.path());
   copy_example_workdir(tty_dir.path());

@@ -18,31 +18,31 @@
 
 #include "core/bitcode.h"
 #include "core/cost.h"
-#include "optim/coordsearch.h"
+#include "algo/coordsearch.h"
 
 namespace {
 
 using Point = std::vector<float>;
 
-const opt::CoordSearchConfig kStrict{.nweights = 6, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f};
-const opt::CoordSearchConfig kNonStrict{.nweights = 6, .step = 0.1f, .reverse_on_equal = true, .stop_at = 5.0f};
+const algo::CoordSearchConfig kStrict{.nweights = 6, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f};
+const algo::CoordSearchConfig kNonStrict{.nweights = 6, .step = 0.1f, .reverse_on_equal = true, .stop_at = 5.0f};
 
 struct SearchRun {
-  opt::CoordSearchResult result;
+  algo::CoordSearchResult result;
   std::vector<Point> evaluated;  // weights at each evaluation
   std::vector<std::tuple<Point, float, float>> passes;  // after_pass arguments
   Point weights;                 // where the search left them
-  opt::CoordSearchMemory memory;
+  algo::CoordSearchMemory memory;
 };
 
 // Runs the search with a cost given as a function of the evaluation number
 // (1-based) and of the weights.
-SearchRun run(const opt::CoordSearchConfig& config, Point start, const std::function<float(int, const Point&)>& cost,
-        opt::CoordSearchMemory memory = {}, std::function<bool(int)> skip = {}) {
+SearchRun run(const algo::CoordSearchConfig& config, Point start, const std::function<float(int, const Point&)>& cost,
+        algo::CoordSearchMemory memory = {}, std::function<bool(int)> skip = {}) {
   SearchRun r;
   r.memory = memory;
   r.weights = start;
-  opt::CoordSearchHooks hooks;
+  algo::CoordSearchHooks hooks;
   hooks.after_eval = [&r](std::span<const float> w, float) { r.evaluated.emplace_back(w.begin(), w.end()); };
   hooks.after_pass = [&r](std::span<const float> w, float diff, float direction) {
     r.passes.emplace_back(Point(w.begin(), w.end()), diff, direction);
@@ -55,7 +55,7 @@ SearchRun run(const opt::CoordSearchConfig& config, Point start, const std::func
     if (k >= 100000) throw std::runtime_error("runaway search");
     return cost(k, Point(w.begin(), w.end()));
   };
-  r.result = opt::coord_search(config, r.weights, r.memory, f, hooks);
+  r.result = algo::coord_search(config, r.weights, r.memory, f, hooks);
   EXPECT_EQ(static_cast<int>(r.evaluated.size()), k) << "after_eval follows every evaluation";
   return r;
 }
@@ -96,7 +96,7 @@ TEST(CoordSearch, ZeroStartImprovesAtOnceAndStopsAtFive) {
 
 struct CountCase {
   const char* name;
-  opt::CoordSearchConfig config;
+  algo::CoordSearchConfig config;
   std::function<float(int, const Point&)> cost;
   float slot10;  // what the memory holds in history slot 10
   int evaluations;
@@ -110,7 +110,7 @@ class Counting : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(Counting, EvaluationsAndBest) {
   const CountCase& c = GetParam();
-  opt::CoordSearchMemory memory;
+  algo::CoordSearchMemory memory;
   memory.olddiffs[9] = c.slot10;
   const SearchRun r = run(c.config, Point(6, 0.0f), c.cost, memory);
   EXPECT_EQ(static_cast<int>(r.evaluated.size()), c.evaluations);
@@ -157,7 +157,7 @@ TEST(CoordSearch, EqualCostReversesOnlyWhenConfigured) {
 // No evaluation below 100000.0: the first evaluation already reverses; the
 // memory's best weights stay as they were, the best cost is 100000.0.
 TEST(CoordSearch, NothingBelowTheSentinelKeepsTheRememberedWeights) {
-  opt::CoordSearchMemory memory;
+  algo::CoordSearchMemory memory;
   memory.bestweights = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   const SearchRun r = run(kNonStrict, Point(6, 0.0f), constant(200000.0f), memory);
   EXPECT_EQ(first_coordinate(r.evaluated, 3), (std::vector<float>{0, -0.1f, 0}));
@@ -222,7 +222,7 @@ class AgainstIndependent : public ::testing::TestWithParam<VeeCase> {};
 // rounding of its sums, and nine weights.
 TEST_P(AgainstIndependent, SameBestCostWeightsAndCount) {
   const VeeCase& c = GetParam();
-  const opt::CoordSearchConfig config{.nweights = c.nweights, .step = c.step,
+  const algo::CoordSearchConfig config{.nweights = c.nweights, .step = c.step,
                                       .reverse_on_equal = c.reverse_on_equal, .stop_at = 5.0f};
   Point start = c.start.empty() ? Point(static_cast<std::size_t>(c.nweights), 0.0f) : c.start;
   const float base = c.base;
@@ -285,7 +285,7 @@ TEST(CoordSearch, NoWeightMattersOneEvaluationAtTheStart) {
     Point bestweights;
   };
   for (const Case& c : {Case{7.0f, 7.0f, true, start}, Case{200000.0f, 100000.0f, false, Point{9, 9, 9, 9, 9, 9}}}) {
-    opt::CoordSearchMemory memory;
+    algo::CoordSearchMemory memory;
     memory.bestweights.fill(9.0f);
     const SearchRun r = run(kStrict, start, constant(c.cost), memory, [](int) { return true; });
     EXPECT_EQ(r.evaluated, std::vector<Point>{start});

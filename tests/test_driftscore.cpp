@@ -14,8 +14,8 @@
 
 #include "core/genetic_code.h"
 #include "core/record.h"
-#include "optim/drift.h"
-#include "optim/random.h"
+#include "families/divergence.h"
+#include "algo/random.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -220,7 +220,7 @@ TEST(Skivet, PowerIsTakenInDoubleAndTheDiagonalCleared) {
   for (const Case& c : cases) {
     mat::DistanceMatrix m;
     m.fill(c.s);
-    drift::skivet(m);
+    divergence::skivet(m);
     for (int y = 1; y <= 20; ++y)
       for (int x = 1; x <= 20; ++x)
         ASSERT_EQ(m[mat::element_index(x, y)], x == y ? 0.0f : c.expected) << c.s << " at " << x << "," << y;
@@ -242,7 +242,7 @@ TEST(Place, ProductIsExactAndTruncated) {
                         {0.5f, 61, 31},             {0x1.fffffep-1f, 61, 61},  {0x1.fffffep-1f, 60, 60},
                         {0x1.fffffep-1f, 63, 63},   {0x1.fffffep-1f, 64, 64},  {0x1.fffffep-1f, 1, 1},
                         {0.5f, 60, 31},             {0.5f, 63, 32},            {0x1p-31f, 64, 1}};
-  for (const Case& c : cases) EXPECT_EQ(drift::place(c.r, c.places), c.place) << c.r << " on " << c.places;
+  for (const Case& c : cases) EXPECT_EQ(divergence::place(c.r, c.places), c.place) << c.r << " on " << c.places;
 }
 
 TEST(SenseList, StandardCodeInCodonOrderWithoutStops) {
@@ -259,8 +259,8 @@ TEST(SenseList, StandardCodeInCodonOrderWithoutStops) {
   gc::AminoNumbers ugcnummat{};
   gc::convmat2num(ugcmat, ugcnummat);
 
-  ASSERT_EQ(drift::sense_count(ugcmat), 61);
-  const drift::SenseList list = drift::sense_list(ugcmat, ugcnummat);
+  ASSERT_EQ(divergence::sense_count(ugcmat), 61);
+  const divergence::SenseList list = divergence::sense_list(ugcmat, ugcnummat);
   const std::vector<std::int32_t> start(list.begin(), list.begin() + 12);
   EXPECT_EQ(start, (std::vector<std::int32_t>{14, 14, 11, 11, 16, 16, 16, 16, 19, 19, 5, 5}));  // TAA TAG TGA skipped
   EXPECT_EQ(list[12], 18);  // TGG
@@ -316,7 +316,7 @@ TEST_P(DriftOtherCode, DivergesAndScoresOnePlacePerSenseCodon) {
   // Console: the same 910 swaps, places over the n sense codons.
   std::string expected_out = kPrompt + " 1\n";
   std::vector<std::vector<std::int32_t>> copies(20, start);
-  rng::Ran1 ran1;
+  algo::Ran1 ran1;
   std::int32_t idum = -5;
   std::int32_t largest = 0;
   for (int n = 1; n <= 20; ++n) {

@@ -21,8 +21,8 @@
 #include "exact/exactfit.h"
 #include "exact/forms.h"
 #include "exact/lad.h"
-#include "optim/amebsa.h"
-#include "optim/random.h"
+#include "algo/amebsa.h"
+#include "algo/random.h"
 #include "support/fixtures.h"
 #include "support/run_program.h"
 
@@ -193,25 +193,25 @@ TEST(ExactFitText, OptimumDecimals) {
 // start point, then amebsa from temperature t down by the fraction eta per
 // step to 1e-6, as the programs' schedule runs it.
 struct Annealed {
-  std::array<float, opt::kMaxDim> pb{};
+  std::array<float, algo::kMaxDim> pb{};
   float yb = 1.0e30f;
 };
 
 Annealed anneal(const cost::Funk& funk, int ndim) {
-  opt::Simplex s;
+  algo::Simplex s;
   s.ndim = ndim;
   for (int i = 0; i < s.mp(); ++i) {
     for (int j = 0; j < ndim; ++j) s.p[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = 1.0f;
     if (i > 0) s.p[static_cast<std::size_t>(i)][static_cast<std::size_t>(i - 1)] += 1.0f;
     s.y[static_cast<std::size_t>(i)] = funk.cost(s.vertex(i));
   }
-  rng::Generator gen(rng::Generator::Kind::Ran1);
-  rng::Ambsa ambsa{.negtemp = 0.0f, .seed = -7};
+  algo::Generator gen(algo::Generator::Kind::Ran1);
+  algo::Ambsa ambsa{.negtemp = 0.0f, .seed = -7};
   Annealed a;
   const auto cost = [&funk](std::span<const float> w) { return funk.cost(w); };
   for (float t = 100.0f; t >= 1.0e-6f; t = (1.0f - 0.3f) * t) {
     std::int32_t iter = 500;
-    opt::amebsa(s, std::span<float>(a.pb.data(), static_cast<std::size_t>(ndim)), a.yb, 0.001f, cost, iter, t,
+    algo::amebsa(s, std::span<float>(a.pb.data(), static_cast<std::size_t>(ndim)), a.yb, 0.001f, cost, iter, t,
                 ambsa, gen);
   }
   return a;

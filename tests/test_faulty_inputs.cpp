@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "optim/coordsearch.h"
+#include "algo/coordsearch.h"
 #include "support/fixtures.h"
 #include "support/run_program.h"
 
@@ -383,12 +383,12 @@ TEST(CoordSearchOnNonFiniteCosts, EndsWithoutAnImprovement) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const opt::CoordSearchConfig config{.nweights = c.nweights, .step = 0.1f, .reverse_on_equal = c.reverse_on_equal,
+    const algo::CoordSearchConfig config{.nweights = c.nweights, .step = 0.1f, .reverse_on_equal = c.reverse_on_equal,
                                         .stop_at = 5.0f};
     std::vector<float> w(static_cast<std::size_t>(c.nweights), 1.0f);
-    opt::CoordSearchMemory memory;
+    algo::CoordSearchMemory memory;
     long evaluations = 0;
-    const auto result = opt::coord_search(config, w, memory, [&](std::span<const float>) {
+    const auto result = algo::coord_search(config, w, memory, [&](std::span<const float>) {
       // A search that never turns would pass any bound: stop it here.
       if (++evaluations > 100000) throw std::runtime_error("the search does not end");
       return c.cost;
@@ -403,11 +403,11 @@ TEST(CoordSearchOnNonFiniteCosts, EndsWithoutAnImprovement) {
 // A cost that is not finite in the middle of a finite search is passed over:
 // the search turns there and ends with the finite best it found.
 TEST(CoordSearchOnNonFiniteCosts, PassesOverAnInfiniteCostAmongFiniteOnes) {
-  const opt::CoordSearchConfig config{.nweights = 2, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f};
+  const algo::CoordSearchConfig config{.nweights = 2, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f};
   std::vector<float> w = {0.0f, 0.0f};
-  opt::CoordSearchMemory memory;
+  algo::CoordSearchMemory memory;
   long evaluations = 0;
-  const auto result = opt::coord_search(config, w, memory, [&](std::span<const float> p) {
+  const auto result = algo::coord_search(config, w, memory, [&](std::span<const float> p) {
     if (++evaluations > 100000) throw std::runtime_error("the search does not end");
     // Falls towards weight 1 = 0.3, infinite beyond 0.25.
     if (p[0] > 0.25f) return std::numeric_limits<float>::infinity();

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "optim/random.h"
+#include "algo/random.h"
 #include "support/run_program.h"
 
 namespace {
 
-using rng::Generator;
+using algo::Generator;
 
 std::vector<float> draws(Generator& gen, std::int32_t& idum, int n) {
   std::vector<float> v;
@@ -142,7 +142,7 @@ TEST(KeyseedDraws, CountsCharactersOneSevenThreeAndFour) {
       {"\xff\x01\xff\xff\x01\x01\xff\x01", 4228250625ull},  // 255^4: codes are unsigned bytes
       {"kelvo3ma", 107ull * 109 * 108 * 118},
   };
-  for (const Case& c : cases) EXPECT_EQ(rng::keyseed_draws(c.text), c.draws) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(algo::keyseed_draws(c.text), c.draws) << c.text;
 }
 
 // ------------------------------------------------ keystroke seeding --

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "optim/schedule.h"
+#include "algo/schedule.h"
 #include "support/run_program.h"
 
 namespace {
 
-using opt::Simplex;
+using algo::Simplex;
 
 // Watches the schedule through the generator: at the first draw of every
 // amebsa call (a budget of -1 makes each call one ranking of ndim + 1 draws)
@@ -24,9 +24,9 @@ using opt::Simplex;
 // puts vertex 3 back, so that every re-injection shows.
 struct WatchingGen {
   Simplex* s;
-  const rng::Ambsa* ambsa;
+  const algo::Ambsa* ambsa;
   std::span<const float> pb;
-  std::array<float, opt::kMaxDim> vertex3{};
+  std::array<float, algo::kMaxDim> vertex3{};
   std::vector<float> temps;
   std::vector<float> reinjected_at;
   int draws = 0;
@@ -80,12 +80,12 @@ TEST_P(Schedule, StepsAndReinjections) {
   Simplex s = start_simplex();
   std::array<float, 2> pb = c.pb;
   float yb = 100000.0f;
-  rng::Ambsa ambsa;
+  algo::Ambsa ambsa;
   WatchingGen gen{&s, &ambsa, pb, s.p[2], {}, {}, 0};
   int evaluations = 0;
   auto cost = [&evaluations](std::span<const float>) { return static_cast<float>(++evaluations); };
-  const opt::ScheduleParams params{.ftol = 0.0f, .t = c.t, .m = -1, .eta = c.eta, .reinject = c.reinject};
-  opt::anneal_schedule(s, pb, yb, params, cost, ambsa, gen);
+  const algo::ScheduleParams params{.ftol = 0.0f, .t = c.t, .m = -1, .eta = c.eta, .reinject = c.reinject};
+  algo::anneal_schedule(s, pb, yb, params, cost, ambsa, gen);
 
   EXPECT_EQ(gen.temps, c.temps);
   EXPECT_EQ(gen.reinjected_at, c.reinjections);
@@ -123,15 +123,15 @@ TEST(Schedule, EveryCallStartsWithTheFullBudget) {
     for (int i = 0; i < 3; ++i) s.y[i] = 1.0f;
     std::array<float, 2> pb{};
     float yb = 100000.0f;
-    rng::Ambsa ambsa;
-    rng::Generator gen(rng::Generator::Kind::Ran1);
+    algo::Ambsa ambsa;
+    algo::Generator gen(algo::Generator::Kind::Ran1);
     int evaluations = 0;
     auto flat = [&evaluations](std::span<const float>) {
       ++evaluations;
       return 1.0f;
     };
-    const opt::ScheduleParams params{.ftol = 0.0f, .t = 1.0f, .m = 0, .eta = eta, .reinject = true};
-    opt::anneal_schedule(s, pb, yb, params, flat, ambsa, gen);
+    const algo::ScheduleParams params{.ftol = 0.0f, .t = 1.0f, .m = 0, .eta = eta, .reinject = true};
+    algo::anneal_schedule(s, pb, yb, params, flat, ambsa, gen);
     EXPECT_EQ(evaluations, 2 * steps) << eta;
   }
 }

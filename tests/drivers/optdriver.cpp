@@ -13,14 +13,14 @@
 #include <string>
 
 #include "core/record.h"
-#include "optim/coordsearch.h"
-#include "optim/random.h"
-#include "optim/schedule.h"
+#include "algo/coordsearch.h"
+#include "algo/random.h"
+#include "algo/schedule.h"
 
 namespace {
 
 // The next deviate as its bit pattern, and the seed.
-void next_deviate(rng::Generator& gen, rng::Ambsa& ambsa) {
+void next_deviate(algo::Generator& gen, algo::Ambsa& ambsa) {
   const float x = gen(ambsa.seed);
   rec::write(rec::kOutUnit, "bits: ", std::bit_cast<std::int32_t>(x), " seed: ", ambsa.seed);
 }
@@ -31,7 +31,7 @@ void linconst() {
   rec::read(rec::kInUnit, c);
   rec::read(rec::kInUnit, std::span<float>(w));
   std::int32_t evaluations = 0;
-  const float best = opt::linsearch(w, [c, &evaluations](std::span<const float>) {
+  const float best = algo::linsearch(w, [c, &evaluations](std::span<const float>) {
     ++evaluations;
     return c;
   });
@@ -43,7 +43,7 @@ void linvee() {
   float base = 0.0f;
   rec::read(rec::kInUnit, base);
   std::array<float, 6> w{};
-  const float best = opt::linsearch(w, [base](std::span<const float> x) {
+  const float best = algo::linsearch(w, [base](std::span<const float> x) {
     static constexpr float c[6] = {0.25f, -0.45f, 0.3f, 0.0f, 0.12f, -0.33f};
     static constexpr float a[6] = {1.0f, 2.0f, 0.5f, 1.0f, 3.0f, 1.0f};
     float s = base;
@@ -62,17 +62,17 @@ float small_cost(std::span<const float> w) {
 }
 
 void schedule() {
-  opt::Simplex s;
+  algo::Simplex s;
   s.ndim = 3;
   for (int i = 1; i < s.mp(); ++i) s.p[i][i - 1] = s.p[i][i - 1] + 1.0f;
   for (int i = 0; i < s.mp(); ++i) s.y[i] = small_cost(s.vertex(i));
   rec::write(rec::kOutUnit, "y:", std::span<const float>(s.y.data(), 4));
   std::array<float, 3> pb{};
   float yb = 100000.0f;
-  rng::Ambsa ambsa;
-  rng::Generator gen(rng::Generator::Kind::Ran1);
-  const opt::ScheduleParams params{.ftol = 1.0e-3f, .t = 1.0f, .m = 30, .eta = 0.5f, .reinject = true};
-  opt::anneal_schedule(s, pb, yb, params, small_cost, ambsa, gen);
+  algo::Ambsa ambsa;
+  algo::Generator gen(algo::Generator::Kind::Ran1);
+  const algo::ScheduleParams params{.ftol = 1.0e-3f, .t = 1.0f, .m = 30, .eta = 0.5f, .reinject = true};
+  algo::anneal_schedule(s, pb, yb, params, small_cost, ambsa, gen);
   rec::write(rec::kOutUnit, "p:");
   for (int i = 0; i < s.mp(); ++i) rec::write(rec::kOutUnit, s.vertex(i), s.y[i]);
   rec::write(rec::kOutUnit, "seed: ", ambsa.seed, " negtemp: ", ambsa.negtemp);
@@ -86,16 +86,16 @@ int main() {
   rec::read(rec::kInUnit, rec::chars(mode, 12));
   mode = mode.substr(0, mode.find(' '));
   if (mode == "keyseed1" || mode == "keyseed2") {
-    rng::Generator gen(mode == "keyseed1" ? rng::Generator::Kind::Ran1 : rng::Generator::Kind::Ran2);
-    rng::Ambsa ambsa;
-    rng::keyseed(gen, ambsa);
+    algo::Generator gen(mode == "keyseed1" ? algo::Generator::Kind::Ran1 : algo::Generator::Kind::Ran2);
+    algo::Ambsa ambsa;
+    algo::keyseed(gen, ambsa);
     next_deviate(gen, ambsa);
   } else if (mode == "keytext") {
     std::string text(8, ' ');
     rec::read(rec::kInUnit, rec::chars(text, 8));
-    rng::Generator gen(rng::Generator::Kind::Ran1);
-    rng::Ambsa ambsa;
-    rng::keyseed_text(gen, ambsa, text);
+    algo::Generator gen(algo::Generator::Kind::Ran1);
+    algo::Ambsa ambsa;
+    algo::keyseed_text(gen, ambsa, text);
     next_deviate(gen, ambsa);
   } else if (mode == "linconst") {
     linconst();

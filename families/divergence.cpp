@@ -1,4 +1,4 @@
-#include "optim/drift.h"
+#include "families/divergence.h"
 
 #include <cassert>
 #include <cmath>
@@ -7,7 +7,16 @@
 
 #include "core/record.h"
 
-namespace drift {
+namespace divergence {
+
+std::string Preset::check() const {
+  if (result_file.empty() || block4.file.empty() || block4.label.empty())
+    return "a divergence scorer names its result file and its fourth matrix with its label";
+  for (const MatrixBlock& b : blocks(*this))
+    if (b.file == result_file)
+      return "the result file \"" + std::string(result_file) + "\" is one of the matrices read";
+  return "";
+}
 
 std::array<MatrixBlock, 6> blocks(const Preset& preset) {
   return {{
@@ -61,7 +70,7 @@ std::int32_t place(float r, int n) {
   return static_cast<std::int32_t>(static_cast<double>(n) * static_cast<double>(r)) + 1;
 }
 
-void diverge(Copies& numsequence, rng::Ran1& ran1, std::int32_t& idum) {
+void diverge(Copies& numsequence, algo::Ran1& ran1, std::int32_t& idum) {
   for (std::int32_t n = 1; n <= kCopies; ++n) {
     SenseList& copy = numsequence[n - 1];
     const int places = static_cast<int>(copy.size());
@@ -111,7 +120,7 @@ void run(const Preset& preset, std::int32_t seed) {
     rec::reject("genetic code table \"" + trimmed(gcfilename) + "\": no sense codons to diverge");
 
   std::int32_t idum = seed;
-  rng::Ran1 ran1;
+  algo::Ran1 ran1;
 
   Copies numsequence;
   numsequence.fill(sense_list(ugcmat, ugcnummat));
@@ -137,4 +146,4 @@ void run(const Preset& preset, std::int32_t seed) {
   rec::close(kResultUnit);
 }
 
-}  // namespace drift
+}  // namespace divergence

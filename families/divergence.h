@@ -9,14 +9,15 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/genetic_code.h"
 #include "core/matrix.h"
-#include "optim/random.h"
+#include "algo/random.h"
 
-namespace drift {
+namespace divergence {
 
 inline constexpr int kCopies = 20;
 inline constexpr int kSwapsEnd = 55;  // copy n gets the swaps i = n .. 55
@@ -41,6 +42,9 @@ struct MatrixBlock {
 struct Preset {
   std::string_view result_file;  // on unit 15
   MatrixBlock block4;            // the other five blocks are the same for every preset
+
+  // Empty when the row can run; otherwise what is wrong with it.
+  std::string check() const;
 };
 
 inline constexpr Preset kDriftscore{
@@ -70,7 +74,7 @@ std::int32_t place(float r, int n);
 // ran1, writing the progress records " n", " i", " pos" of every swap on the
 // console. The copies use one stream, each where the previous one left it.
 // Places are drawn over the length of the copies (all of one length).
-void diverge(Copies& numsequence, rng::Ran1& ran1, std::int32_t& idum);
+void diverge(Copies& numsequence, algo::Ran1& ran1, std::int32_t& idum);
 
 // Similarity to distance in place: off the diagonal, element s becomes
 // 10^(s / -10) taken in double (the quotient first, then the power) and
@@ -92,4 +96,4 @@ void score_block(int unit, std::string_view label, const Copies& numsequence,
 // rec::stop().
 void run(const Preset& preset, std::int32_t seed = kSeed);
 
-}  // namespace drift
+}  // namespace divergence

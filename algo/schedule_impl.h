@@ -1,13 +1,13 @@
-// Template body of anneal_schedule (included by optim/schedule.h).
+// Template body of anneal_schedule (included by algo/schedule.h).
 #pragma once
 
 #include <cassert>
 #include <cmath>
 
 #include "core/record.h"
-#include "optim/finite.h"
+#include "algo/finite.h"
 
-namespace opt {
+namespace algo {
 namespace detail {
 
 // The re-injection of the best point: nothing when a vertex already equals pb
@@ -28,7 +28,7 @@ inline void reinject_best(Simplex& s, std::span<const float> pb) {
 
 template <class Cost, class Gen>
 void anneal_schedule(Simplex& s, std::span<float> pb, float& yb, const ScheduleParams& params, Cost&& funk,
-                     rng::Ambsa& ambsa, Gen& gen) {
+                     algo::Ambsa& ambsa, Gen& gen) {
   assert(s.ndim >= 2);  // vertex 3 exists
   const auto best = pb.first(static_cast<std::size_t>(s.ndim));
   float t = params.t;
@@ -49,4 +49,4 @@ void anneal_schedule(Simplex& s, std::span<float> pb, float& yb, const ScheduleP
   }
 }
 
-}  // namespace opt
+}  // namespace algo

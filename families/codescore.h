@@ -3,10 +3,10 @@
 // "plomadnewdist.dat", one result record per coding in "SCFallbcscores.out".
 #pragma once
 
-namespace opt {
+namespace listfit {
 
 // Runs the whole program from start-up to the last entry; returns normally at
 // the end (the caller stops). Each result record reaches its file as it is made.
 void codescore();
 
-}  // namespace opt
+}  // namespace listfit

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace rng {
+namespace algo {
 
 // The one shared annealing state of a program run: minus the current
 // temperature, and the seed passed as idum to every draw. Both start at 0, so
@@ -83,4 +83,4 @@ void keyseed(Generator& gen, Ambsa& ambsa);
 // The same counting rule on a fixed text: no prompt, no read; the same closing record.
 void keyseed_text(Generator& gen, Ambsa& ambsa, std::string_view text8);
 
-}  // namespace rng
+}  // namespace algo

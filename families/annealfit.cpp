@@ -1,4 +1,4 @@
-#include "optim/annealfit.h"
+#include "families/annealfit.h"
 
 #include <algorithm>
 #include <array>
@@ -13,53 +13,32 @@
 #include "core/matrix.h"
 #include "core/progress.h"
 #include "core/record.h"
-#include "optim/amebsa.h"
-#include "optim/finite.h"
-#include "optim/random.h"
-#include "optim/schedule.h"
+#include "algo/amebsa.h"
+#include "algo/finite.h"
+#include "algo/random.h"
+#include "algo/schedule.h"
+#include "families/final_simplex.h"
+#include "families/workspace.h"
 
-namespace opt {
+namespace annealing {
 
 namespace {
 
 constexpr int kResultUnit = 12;
-constexpr int kMatrixUnit = 13;
 constexpr int kAllScoresUnit = 14;
 constexpr int kParamsUnit = 15;
 constexpr float kSentinel = 100000.0f;  // yb before the first trial point of a fit
-
-// What the cost function reads, built once at start-up. The cost function
-// keeps pointers into it, so it lives as long as the run.
-struct FitData {
-  mat::DistanceMatrix scoremat{};
-  float maxscore = 0.0f;
-  gc::CodonTable ugcmat{};
-  gc::AminoNumbers ugcnummat{};
-  std::string gcfilename;
-  bits::CodonBits fmat{};
-  bits::FlipTable xorcodemat{};
-};
-
-void build_flip_table(FitData& d, const bits::Coding& coding) {
-  d.fmat = bits::build_codon_bits(coding);
-  d.xorcodemat = bits::build_flip_table(d.fmat, coding.sense, coding.skip_stop_pairs, d.ugcnummat);
-}
-
-std::span<const float> costs(const Simplex& s) { return std::span<const float>(s.y.data(), s.mp()); }
 
 // Every evaluation of the search and of the final simplex runs with the
 // report switch off; forms with console output (running cost and pauses)
 // produce it at each of these calls too.
 float search_cost(const cost::Funk& funk, std::span<const float> w) { return funk(w, 0); }
 
-void build_simplex(Simplex& s, SimplexStart start) {
+void build_simplex(algo::Simplex& s, SimplexStart start) {
   const int n = s.ndim;
   switch (start) {
     case SimplexStart::ShiftedCopies:
-      for (int i = 1; i <= n; ++i) {
-        s.p[i] = s.p[0];
-        s.p[i][i - 1] += 1.0f;
-      }
+      s.shifted_copies(s.vertex(0), 1.0f);
       break;
     case SimplexStart::AxisPoints:
       for (int i = 1; i <= n; ++i) s.p[i].fill(0.0f);
@@ -70,40 +49,12 @@ void build_simplex(Simplex& s, SimplexStart start) {
   }
 }
 
-void evaluate_vertices(Simplex& s, const cost::Funk& funk) {
+void evaluate_vertices(algo::Simplex& s, const cost::Funk& funk) {
   for (int i = 0; i < s.mp(); ++i) s.y[i] = search_cost(funk, s.vertex(i));
 }
 
-std::string_view vertex_format(int ndim) {
-  assert(ndim == 6 || ndim == 9);
-  return ndim == 9 ? "(9(F8.5,A1),A6,F10.4)" : "(6(F8.5,A1),A6,F10.4)";
-}
-
-// "******final output********", "y: " with the costs, an empty record, "p:",
-// then per vertex its formatted record with a fresh cost (or nothing, for the
-// tuner) and an empty record.
-void write_final_output(const Simplex& s, const cost::Funk& funk, bool vertex_records) {
-  rec::write(rec::kOutUnit, "******final output********");
-  rec::write(rec::kOutUnit, "y: ", costs(s));
-  rec::write(rec::kOutUnit);
-  rec::write(rec::kOutUnit, "p:");
-  for (int i = 0; i < s.mp(); ++i) {
-    if (vertex_records) {
-      rec::ItemList items;
-      for (float w : s.vertex(i)) {
-        items.add(w);
-        items.add(" ");
-      }
-      items.add("diff: ");
-      items.add(search_cost(funk, s.vertex(i)));
-      rec::writef_items(rec::kOutUnit, vertex_format(s.ndim), items.items());
-    }
-    rec::write(rec::kOutUnit);
-  }
-}
-
 // One report per vertex, appended to the result and all-scores files.
-void write_reports(const Simplex& s, const cost::Funk& funk) {
+void write_reports(const algo::Simplex& s, const cost::Funk& funk) {
   for (int i = 0; i < s.mp(); ++i) funk(s.vertex(i), 1);
 }
 
@@ -121,32 +72,40 @@ float power_of_two(int n) {
 
 }  // namespace
 
+std::string AnnealFit::check() const {
+  if (form.nweights != 6 && form.nweights != 9)
+    return "an annealing fit has six or nine weights, its form has " + std::to_string(form.nweights);
+  if (coding.width * 3 != form.nweights)
+    return "the form has " + std::to_string(form.nweights) + " weights but the coding has " +
+           std::to_string(coding.width * 3) + " bits";
+  if (matrix_file.empty() || result_file.empty() || allscores_file.empty())
+    return "an annealing fit names its matrix, result and all-scores files";
+  if (result_file == matrix_file || allscores_file == matrix_file)
+    return "an annealing fit writes over the matrix it reads";
+  return "";
+}
+
 void annealfit(const AnnealFit& program) {
   const int ndim = program.form.nweights;
   assert(program.coding.width * 3 == ndim);
 
-  FitData d;
+  families::Workspace d;
   rec::open_result(kResultUnit, program.result_file);
-  mat::load_matrix(d.scoremat, program.matrix_file, kMatrixUnit);
-  if (program.matrix_shift != 0.0f) {
-    for (float& x : d.scoremat) x += program.matrix_shift;
-  }
-  if (program.maxscore) d.maxscore = mat::matrix_max(d.scoremat);
+  families::read_matrix(d, program.matrix_file, {.shift = program.matrix_shift, .maxscore = program.maxscore});
   rec::open_result(kAllScoresUnit, program.allscores_file);
 
-  rng::Generator gen(rng::Generator::Kind::Ran1);
-  rng::Ambsa ambsa;
-  rng::keyseed(gen, ambsa);
+  algo::Generator gen(algo::Generator::Kind::Ran1);
+  algo::Ambsa ambsa;
+  algo::keyseed(gen, ambsa);
 
-  gc::read_genetic_code(d.ugcmat, d.ugcnummat, d.gcfilename, gc::GcName::Ask);
-  build_flip_table(d, program.coding);
+  families::read_code(d, gc::GcName::Ask, program.coding);
   const cost::Funk funk(program.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore);
 
-  Simplex s;
+  algo::Simplex s;
   s.ndim = ndim;
-  std::array<float, kMaxDim> pb{};  // zeros until the first trial point
+  std::array<float, algo::kMaxDim> pb{};  // zeros until the first trial point
   float yb = kSentinel;
-  ScheduleParams params;
+  algo::ScheduleParams params;
   ask("Enter ftol", params.ftol);
   rec::write(rec::kOutUnit, "Enter initial starting point");
   for (std::int32_t j = 1; j <= ndim; ++j) {
@@ -156,19 +115,28 @@ void annealfit(const AnnealFit& program) {
 
   build_simplex(s, program.start);
   evaluate_vertices(s, funk);
-  rec::write(rec::kOutUnit, "y:", costs(s));
+  rec::write(rec::kOutUnit, "y:", s.costs());
 
   ask("Enter initial temperature", params.t);
   ask("Enter m", params.m);
   ask("Enter eta", params.eta);
   params.reinject = program.reinject;
 
-  anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
+  algo::anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
                   [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen);
 
-  write_final_output(s, funk, true);
+  families::write_final_simplex(s, funk, families::VertexRecords::Written);
   write_reports(s, funk);
-  require_finite("", s);
+  algo::require_finite("", s);
+}
+
+std::string TuneGrid::check() const {
+  if (a_first < 0 || b_first < 0) return "the temperature and step budget exponents start at 0 or above";
+  if (a_last < a_first || b_last < b_first || c_last < c_first) return "a grid range ends before it starts";
+  if (c_first < 1) return "the cooling divisor starts at 1 or above";
+  if (c_step < 1) return "the cooling divisor's step is at least 1";
+  if (a_last > 126 || b_last > 30) return "an exponent leaves the range of the numbers it makes";
+  return "";
 }
 
 std::uint64_t grid_size(const TuneGrid& grid) {
@@ -184,30 +152,29 @@ void annealtune(const TuneGrid& grid) {
   constexpr std::array<float, ndim> kStart = {10.0f, 10.0f, 10.0f, 9.0f, 10.0f, 10.0f};
   constexpr std::string_view kParamsFormat = "(F8.6,A1,F8.1,A1,F8.1,A1,F8.6,A1,6(F8.5,A1),F12.4)";
 
-  FitData d;
+  families::Workspace d;
   rec::open_result(kResultUnit, "sasearch6fs.out");
-  mat::load_matrix(d.scoremat, "plomadnewdist.dat", kMatrixUnit);
+  families::read_matrix(d, "plomadnewdist.dat", {.maxscore = false});
   rec::open_result(kAllScoresUnit, "sasearchallscores6fs2.out");
   rec::open_result(kParamsUnit, "findbestsaparams2.out");
 
-  rng::Generator gen(rng::Generator::Kind::Ran2);
-  rng::Ambsa ambsa;
-  rng::keyseed(gen, ambsa);
+  algo::Generator gen(algo::Generator::Kind::Ran2);
+  algo::Ambsa ambsa;
+  algo::keyseed(gen, ambsa);
 
-  gc::read_genetic_code(d.ugcmat, d.ugcnummat, d.gcfilename, gc::GcName::FixedUgc);
-  build_flip_table(d, bits::codings::counting_order(true));
+  families::read_code(d, gc::GcName::FixedUgc, bits::codings::counting_order(true));
   const cost::Funk funk(cost::forms::annealtune, d.xorcodemat, d.ugcnummat, d.scoremat, 0.0f);
 
   // pb carries over from run to run; every run resets yb, so its first trial
   // point replaces pb.
-  std::array<float, kMaxDim> pb{};
+  std::array<float, algo::kMaxDim> pb{};
   progress::Line line("run", grid_size(grid));
   std::uint64_t done = 0;
   for (int a = grid.a_first; a <= grid.a_last; ++a) {
     for (int b = grid.b_first; b <= grid.b_last; ++b) {
       for (int c = grid.c_first; c <= grid.c_last; c += grid.c_step) {
         line.update(done++);
-        ScheduleParams params;
+        algo::ScheduleParams params;
         params.ftol = 1.0f / (10.0f * 10.0f);
         params.t = power_of_two(a);
         params.m = static_cast<std::int32_t>(power_of_two(b));
@@ -220,12 +187,12 @@ void annealtune(const TuneGrid& grid) {
         rec::write(rec::kOutUnit, "Enter initial starting point");
         for (std::int32_t j = 1; j <= ndim; ++j) rec::write(rec::kOutUnit, "Starting point bit ", j);
 
-        Simplex s;
+        algo::Simplex s;
         s.ndim = ndim;
         std::copy(kStart.begin(), kStart.end(), s.p[0].begin());
         build_simplex(s, SimplexStart::ShiftedCopies);
         evaluate_vertices(s, funk);
-        rec::write(rec::kOutUnit, "y:", costs(s));
+        rec::write(rec::kOutUnit, "y:", s.costs());
 
         rec::write(rec::kOutUnit, "Enter initial temperature");
         rec::write(rec::kOutUnit, params.t);
@@ -234,7 +201,7 @@ void annealtune(const TuneGrid& grid) {
         rec::write(rec::kOutUnit, "Enter eta");
         rec::write(rec::kOutUnit, params.eta);
 
-        anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
+        algo::anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
                         [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen);
 
         // The record's parameters are computed afresh from the counters, as for the run.
@@ -255,13 +222,13 @@ void annealtune(const TuneGrid& grid) {
         rec::writef_items(kParamsUnit, kParamsFormat, record.items());
         rec::flush_records(kParamsUnit);  // each run's record reaches the file as it is made
 
-        write_final_output(s, funk, false);
+        families::write_final_simplex(s, funk, families::VertexRecords::Left);
         write_reports(s, funk);
-        require_finite("the best point", std::span<const float>(pb.data(), ndim), yb);
-        require_finite("", s);
+        algo::require_finite("the best point", std::span<const float>(pb.data(), ndim), yb);
+        algo::require_finite("", s);
       }
     }
   }
 }
 
-}  // namespace opt
+}  // namespace annealing

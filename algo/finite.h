@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "optim/amebsa.h"
+#include "algo/amebsa.h"
 
-namespace opt {
+namespace algo {
 
 inline constexpr int kNotFiniteStatus = 3;
 
@@ -32,4 +32,4 @@ void require_finite(std::string_view subject, std::span<const float> weights, fl
 // is "<prefix>vertex 3 of the final simplex".
 void require_finite(std::string_view prefix, const Simplex& s);
 
-}  // namespace opt
+}  // namespace algo

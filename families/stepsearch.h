@@ -4,10 +4,11 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "core/bitcode.h"
 #include "core/cost.h"
-#include "optim/coordsearch.h"
+#include "algo/coordsearch.h"
 
 namespace stepsearch {
 
@@ -17,8 +18,11 @@ struct StepSearch {
   const char* matrix_file;
   int code_width;       // 2: T C A G = 00 01 10 11; 3: 001 010 100 111
   cost::CostForm form;  // pair set and stop rule of the cost
-  opt::CoordSearchConfig search;
+  algo::CoordSearchConfig search;
   bool pass_line_and_pause;  // a line (weights, diff, direction) and a pause after every pass
+
+  // Empty when the row can run; otherwise what is wrong with it.
+  std::string check() const;
 };
 
 inline constexpr StepSearch stepweigh6{
@@ -67,5 +71,10 @@ void run(const StepSearch& program);
 // cost falls to 1.0 or below. An interrupt between two records of a block is
 // held until the block is complete.
 void step_memory_search(const cost::Funk& funk, std::span<float> weights);
+
+// The step-memory probe stepweigh6v: result file "nfsearchv2.out", start-up
+// with "plomadnewdist.dat" and the codes 00 01 10 11, six typed weights, then
+// step_memory_search.
+void stepweigh6v();
 
 }  // namespace stepsearch

@@ -1,12 +1,13 @@
-#include "optim/stepsearch.h"
+#include "families/stepsearch.h"
 
 #include <array>
 #include <cassert>
 #include <functional>
 
 #include "core/record.h"
-#include "optim/finite.h"
-#include "optim/probes.h"
+#include "algo/finite.h"
+#include "families/probes.h"
+#include "families/workspace.h"
 
 namespace stepsearch {
 
@@ -22,17 +23,17 @@ void search(const StepSearch& program, const cost::Funk& funk, std::span<float> 
   const int n = program.search.nweights;
   assert(funk.form().nweights == n && weights.size() >= static_cast<std::size_t>(n));
 
-  opt::CoordSearchHooks hooks;
+  algo::CoordSearchHooks hooks;
   if (program.pass_line_and_pause) {
     hooks.after_pass = [](std::span<const float> w, float diff, float direction) {
       rec::write(rec::kOutUnit, w, diff, direction);
       rec::pause();
     };
   }
-  opt::CoordSearchMemory memory;
-  const opt::CoordSearchResult result = opt::coord_search(
+  algo::CoordSearchMemory memory;
+  const algo::CoordSearchResult result = algo::coord_search(
       program.search, weights, memory, [&funk](std::span<const float> w) { return funk.cost(w); }, hooks);
-  opt::require_finite_cost("the search", result);
+  algo::require_finite_cost("the search", result);
   rec::write(rec::kOutUnit, std::span<const float>(memory.bestweights.data(), static_cast<std::size_t>(n)),
              result.bestdiff);
 }
@@ -41,11 +42,11 @@ void search(const StepSearch& program, const cost::Funk& funk, std::span<float> 
 
 void run(const StepSearch& program) {
   rec::open(12, "nfsearch4.out");  // kept open for the run, never written
-  probes::Workspace ws;
-  probes::start_up(ws, program.matrix_file, coding_of(program));
+  families::Workspace ws;
+  families::start_up(ws, program.matrix_file, coding_of(program));
   std::array<float, 9> store{};
   const std::span<float> weights = std::span(store).first(program.search.nweights);
-  probes::read_weights(weights, "Weight ");
+  stepsearch::read_weights(weights, "Weight ");
   const cost::Funk funk(program.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
   search(program, funk, weights);
 }
@@ -82,7 +83,7 @@ void step_memory_search(const cost::Funk& funk, std::span<float> weights) {
     const float diff = cost::cost_with_last_signed(funk, weights, figures);
     // A cost that is not finite is never an improvement, and the search
     // could then never fall to its end: the run ends.
-    opt::require_finite("the search", weights, diff);
+    algo::require_finite("the search", weights, diff);
     if (diff >= lastdiff) {
       w = w - step;
       step = -step;
@@ -97,6 +98,28 @@ void step_memory_search(const cost::Funk& funk, std::span<float> weights) {
     rec::write(rec::kOutUnit, weights, diff);
     rec::write(rec::kOutUnit, steps);
   }
+}
+
+std::string StepSearch::check() const {
+  if (code_width != 2 && code_width != 3) return "a step search's codes are two or three bits wide";
+  if (form.nweights != code_width * 3)
+    return "the form has " + std::to_string(form.nweights) + " weights but the coding has " +
+           std::to_string(code_width * 3) + " bits";
+  if (search.nweights != form.nweights)
+    return "the search moves " + std::to_string(search.nweights) + " weights, the form has " +
+           std::to_string(form.nweights);
+  if (!(search.step > 0.0f)) return "the search step is not positive";
+  return "";
+}
+
+void stepweigh6v() {
+  rec::open_result(12, "nfsearchv2.out");
+  families::Workspace ws;
+  families::start_up(ws, "plomadnewdist.dat", bits::codings::stepweigh6());
+  std::array<float, 6> weights{};
+  read_weights(weights, "Weight #");
+  const cost::Funk funk(cost::forms::stepweigh6v, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
+  step_memory_search(funk, weights);
 }
 
 }  // namespace stepsearch

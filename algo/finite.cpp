@@ -1,4 +1,4 @@
-#include "optim/finite.h"
+#include "algo/finite.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include "core/record.h"
 
-namespace opt {
+namespace algo {
 
 namespace {
 constexpr const char* kNotFinite = ", not a finite number";
@@ -40,4 +40,4 @@ void require_finite(std::string_view prefix, const Simplex& s) {
                    s.y[i]);
 }
 
-}  // namespace opt
+}  // namespace algo

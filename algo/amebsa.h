@@ -8,7 +8,7 @@
 // report setting the callable holds.
 //
 // The generator is any callable `float(std::int32_t& idum)` drawing a deviate
-// in (0, 1) (rng::Generator in the programs); every draw passes ambsa.seed.
+// in (0, 1) (algo::Generator in the programs); every draw passes ambsa.seed.
 //
 // Nothing is allocated: the trial point and the column sums are fixed arrays.
 #pragma once
@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <span>
 
-#include "optim/random.h"
+#include "algo/random.h"
 
-namespace opt {
+namespace algo {
 
 inline constexpr int kMaxDim = 9;
 
@@ -32,6 +32,18 @@ struct Simplex {
   int mp() const { return ndim + 1; }
   std::span<float> vertex(int i) { return std::span<float>(p[i].data(), ndim); }
   std::span<const float> vertex(int i) const { return std::span<const float>(p[i].data(), ndim); }
+  // The vertex costs y[0 .. mp - 1].
+  std::span<const float> costs() const { return std::span<const float>(y.data(), static_cast<std::size_t>(mp())); }
+
+  // Every vertex a copy of `start` (ndim weights; it may be vertex 0 itself),
+  // then vertex i + 1 with weight i raised by `offset`.
+  void shifted_copies(std::span<const float> start, float offset) {
+    std::array<float, kMaxDim> first{};
+    for (int j = 0; j < ndim; ++j) first[j] = start[j];
+    for (int i = 0; i < mp(); ++i)
+      for (int j = 0; j < ndim; ++j) p[i][j] = first[j];
+    for (int i = 1; i < mp(); ++i) p[i][i - 1] += offset;
+  }
 };
 
 // One call at temperature temptr >= 0, until the budget `iter` is spent
@@ -47,10 +59,10 @@ struct Simplex {
 //   the reflection, and by ndim more per shrink; it is left as the call ends.
 // On return vertex 0 holds the vertex ranked lowest at the last ranking.
 // pb must hold at least ndim values; 1 <= s.ndim <= kMaxDim.
-template <class Cost, class Gen = rng::Generator>
+template <class Cost, class Gen = algo::Generator>
 void amebsa(Simplex& s, std::span<float> pb, float& yb, float ftol, Cost&& funk, std::int32_t& iter,
-            float temptr, rng::Ambsa& ambsa, Gen& gen);
+            float temptr, algo::Ambsa& ambsa, Gen& gen);
 
-}  // namespace opt
+}  // namespace algo
 
-#include "optim/amebsa_impl.h"
+#include "algo/amebsa_impl.h"

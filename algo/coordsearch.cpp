@@ -1,13 +1,13 @@
-#include "optim/coordsearch.h"
+#include "algo/coordsearch.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 
 #include "core/record.h"
-#include "optim/finite.h"
+#include "algo/finite.h"
 
-namespace opt {
+namespace algo {
 
 CoordSearchResult coord_search(const CoordSearchConfig& config, std::span<float> weights,
                                CoordSearchMemory& memory,
@@ -105,4 +105,4 @@ float linsearch(std::span<float> weights, const std::function<float(std::span<co
   return r.bestdiff;
 }
 
-}  // namespace opt
+}  // namespace algo

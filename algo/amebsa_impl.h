@@ -1,4 +1,4 @@
-// Template bodies of amebsa and amotsa (included by optim/amebsa.h).
+// Template bodies of amebsa and amotsa (included by algo/amebsa.h).
 //
 // Every named quantity is single precision and rounded when stored; each
 // operation below is one single-precision operation, in the written order.
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <utility>
 
-namespace opt {
+namespace algo {
 namespace detail {
 
 // ln(u) in double on the single-precision deviate, rounded to single.
@@ -27,7 +27,7 @@ struct AmebsaWork {
 // noisy value yflu lies strictly below yhi. Returns yflu.
 template <class Cost, class Gen>
 float amotsa(Simplex& s, AmebsaWork& w, std::span<float> pb, float& yb, Cost& funk, int ihi, float& yhi,
-             float fac, rng::Ambsa& ambsa, Gen& gen) {
+             float fac, algo::Ambsa& ambsa, Gen& gen) {
   const int ndim = s.ndim;
   const float fac1 = (1.0f - fac) / static_cast<float>(ndim);
   const float fac2 = fac1 - fac;
@@ -55,7 +55,7 @@ float amotsa(Simplex& s, AmebsaWork& w, std::span<float> pb, float& yb, Cost& fu
 
 template <class Cost, class Gen>
 void amebsa(Simplex& s, std::span<float> pb, float& yb, float ftol, Cost&& funk, std::int32_t& iter,
-            float temptr, rng::Ambsa& ambsa, Gen& gen) {
+            float temptr, algo::Ambsa& ambsa, Gen& gen) {
   const int ndim = s.ndim;
   const int mpts = ndim + 1;
   assert(ndim >= 1 && ndim <= kMaxDim && pb.size() >= static_cast<std::size_t>(ndim));
@@ -136,4 +136,4 @@ void amebsa(Simplex& s, std::span<float> pb, float& yb, float ftol, Cost&& funk,
   }
 }
 
-}  // namespace opt
+}  // namespace algo

@@ -1,22 +1,16 @@
-#include "optim/probes.h"
+#include "families/probes.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/record.h"
-#include "optim/coordsearch.h"
-#include "optim/finite.h"
+#include "algo/coordsearch.h"
+#include "algo/finite.h"
+#include "families/workspace.h"
 
-namespace probes {
-
-void start_up(Workspace& ws, std::string_view matrix_file, const bits::Coding& coding) {
-  mat::load_matrix(ws.scoremat, matrix_file, 13);
-  ws.maxscore = mat::matrix_max(ws.scoremat);
-  gc::read_genetic_code(ws.ugcmat, ws.ugcnummat, ws.gcfilename, gc::GcName::Ask);
-  ws.fmat = bits::build_codon_bits(coding);
-  ws.xorcodemat = bits::build_flip_table(ws.fmat, coding.sense, coding.skip_stop_pairs, ws.ugcnummat);
-}
+namespace stepsearch {
 
 void read_weights(std::span<float> weights, std::string_view label) {
   for (std::size_t i = 0; i < weights.size(); ++i) {
@@ -41,7 +35,7 @@ void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation 
     };
   }
 
-  opt::CoordSearchHooks hooks;
+  algo::CoordSearchHooks hooks;
   hooks.after_eval = [count](std::span<const float> w, float diff) {
     rec::write(rec::kOutUnit, count, w, diff);
     rec::pause();
@@ -50,17 +44,24 @@ void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation 
     rec::write(rec::kOutUnit, w, diff, direction, count);
   };
 
-  const opt::CoordSearchConfig config{.nweights = n, .step = 0.1f, .reverse_on_equal = true, .stop_at = 5.0f};
-  opt::CoordSearchMemory memory;
-  const opt::CoordSearchResult result = opt::coord_search(config, weights, memory, cost, hooks);
-  opt::require_finite_cost("the search", result);
+  const algo::CoordSearchConfig config{.nweights = n, .step = 0.1f, .reverse_on_equal = true, .stop_at = 5.0f};
+  algo::CoordSearchMemory memory;
+  const algo::CoordSearchResult result = algo::coord_search(config, weights, memory, cost, hooks);
+  algo::require_finite_cost("the search", result);
   rec::write(rec::kOutUnit, std::span<const float>(memory.bestweights.data(), static_cast<std::size_t>(n)),
              result.bestdiff);
 }
 
+std::string WeightProbe::check() const {
+  if (form.nweights != 6)
+    return "a weight probe reads six weights for its two-bit codes, its form has " + std::to_string(form.nweights);
+  if (matrix_file == nullptr || *matrix_file == '\0') return "a weight probe names its matrix file";
+  return "";
+}
+
 void run(const WeightProbe& probe) {
-  Workspace ws;
-  start_up(ws, probe.matrix_file, bits::codings::weighprobe());
+  families::Workspace ws;
+  families::start_up(ws, probe.matrix_file, bits::codings::weighprobe());
   std::array<float, 6> weights{};
   read_weights(weights, "Weight ");
   const cost::Funk funk(probe.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
@@ -69,7 +70,7 @@ void run(const WeightProbe& probe) {
       const float diff = funk.cost(weights);
       rec::write(rec::kOutUnit, static_cast<std::int32_t>(funk.pair_count()), weights, diff);
       rec::pause();
-      opt::require_finite("the typed weights", weights, diff);
+      algo::require_finite("the typed weights", weights, diff);
       break;
     }
     case WeightProbe::Then::SearchWithSummary:
@@ -81,4 +82,4 @@ void run(const WeightProbe& probe) {
   }
 }
 
-}  // namespace probes
+}  // namespace stepsearch

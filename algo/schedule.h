@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
-#include "optim/amebsa.h"
+#include "algo/amebsa.h"
 
-namespace opt {
+namespace algo {
 
 struct ScheduleParams {
   float ftol = 0.0f;
@@ -29,11 +29,11 @@ struct ScheduleParams {
 // last re-injection. A non-positive eta never lowers the temperature, so the
 // pass then runs until the program is ended from outside. A temperature that
 // is not finite (typed so, or grown so by a negative eta) ends the run with
-// opt::end_not_finite. Gen as for amebsa.
-template <class Cost, class Gen = rng::Generator>
+// algo::end_not_finite. Gen as for amebsa.
+template <class Cost, class Gen = algo::Generator>
 void anneal_schedule(Simplex& s, std::span<float> pb, float& yb, const ScheduleParams& params, Cost&& funk,
-                     rng::Ambsa& ambsa, Gen& gen);
+                     algo::Ambsa& ambsa, Gen& gen);
 
-}  // namespace opt
+}  // namespace algo
 
-#include "optim/schedule_impl.h"
+#include "algo/schedule_impl.h"

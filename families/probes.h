@@ -12,25 +12,7 @@
 #include "core/genetic_code.h"
 #include "core/matrix.h"
 
-namespace probes {
-
-// Everything a probe holds once it has started: the distance matrix and its
-// maximum, the genetic code and the flip table of the probe's coding. Funk
-// keeps references into it, so it outlives every cost function built on it.
-struct Workspace {
-  mat::DistanceMatrix scoremat{};
-  float maxscore = 0.0f;
-  gc::CodonTable ugcmat{};
-  gc::AminoNumbers ugcnummat{};
-  std::string gcfilename;
-  bits::CodonBits fmat{};
-  bits::FlipTable xorcodemat{};
-};
-
-// Reads the matrix file on unit 13 (and takes its maximum), asks for the
-// genetic code table and reads it on unit 11, then builds the codon bits and
-// the flip table of `coding`.
-void start_up(Workspace& ws, std::string_view matrix_file, const bits::Coding& coding);
+namespace stepsearch {
 
 // For i = 1 .. weights.size(): the prompt record (label, i, "?"), then a
 // free-form read of one real into weights[i - 1].
@@ -65,6 +47,9 @@ struct WeightProbe {
   const char* matrix_file;
   cost::CostForm form;
   Then then;
+
+  // Empty when the row can run; otherwise what is wrong with it.
+  std::string check() const;
 };
 
 inline constexpr WeightProbe weighprobe{
@@ -77,4 +62,4 @@ inline constexpr WeightProbe weighprobe3{
 // The whole run of a weight probe after rec::init.
 void run(const WeightProbe& probe);
 
-}  // namespace probes
+}  // namespace stepsearch

@@ -22,7 +22,7 @@
 #include <span>
 #include <string_view>
 
-namespace opt {
+namespace algo {
 
 struct CoordSearchConfig {
   int nweights = 6;               // 1..9
@@ -58,7 +58,7 @@ struct CoordSearchResult {
   float last_cost = 0.0f;    // the cost of the last evaluation
 };
 
-// Ends the run (opt::end_not_finite, status 3) when no evaluation of the
+// Ends the run (algo::end_not_finite, status 3) when no evaluation of the
 // search gave a finite cost: the search then has no result to report.
 void require_finite_cost(std::string_view subject, const CoordSearchResult& result);
 
@@ -79,4 +79,4 @@ CoordSearchResult coord_search(const CoordSearchConfig& config, std::span<float>
 // also what the record shows).
 float linsearch(std::span<float> weights, const std::function<float(std::span<const float>)>& cost);
 
-}  // namespace opt
+}  // namespace algo

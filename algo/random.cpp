@@ -1,4 +1,4 @@
-#include "optim/random.h"
+#include "algo/random.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include "core/progress.h"
 #include "core/record.h"
 
-namespace rng {
+namespace algo {
 namespace {
 
 // One Schrage step x <- a*x mod m for 1 <= x < m, with q = m div a and
@@ -159,4 +159,4 @@ void keyseed(Generator& gen, Ambsa& ambsa) {
   keyseed_text(gen, ambsa, randstart);
 }
 
-}  // namespace rng
+}  // namespace algo

@@ -6,24 +6,24 @@
 
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
-#include "core/bitcodelist.h"
-#include "optim/schedule.h"
+#include "families/listfit.h"
+#include "algo/schedule.h"
 
-namespace opt {
+namespace listfit {
 
 struct BatchAnneal {
-  std::string_view list_file = "bclist4.dat";   // unit 12, read at start and closed
-  int entries = bcl::kAnnealEntries;
-  std::string_view seed_text = "kelvo3ma";      // counted like typed keystrokes
-  std::string_view matrix_file = "plomadnewdist2.dat";
-  std::string_view allscores_file = "sasearchallscores6fs.out";  // unit 14, never written
-  std::string_view result_file = "allbcscores.out";              // unit 15
-  ScheduleParams schedule{.ftol = 1.0e-6f, .t = 250.0f, .m = 750, .eta = 0.8f, .reinject = true};
+  ListFit list = kCodeanneal;
+  std::string_view seed_text = "kelvo3ma";  // counted like typed keystrokes
+  algo::ScheduleParams schedule{.ftol = 1.0e-6f, .t = 250.0f, .m = 750, .eta = 0.8f, .reinject = true};
   float simplex_offset = 0.1f;  // vertex i + 1 is the line-search point with weight i raised by this
   float tolerance = 0.01f;      // passes repeat while yb > line-search cost + tolerance
   int max_passes = 100;         // after this many passes the entry goes on as if the last had succeeded
+
+  // Empty when the row can run; otherwise what is wrong with it.
+  std::string check() const;
 };
 
 // Schedule passes over one entry's simplex: each pass writes the record "y:"
@@ -31,12 +31,12 @@ struct BatchAnneal {
 // values are the program's), then runs the schedule. Passes share the
 // simplex, pb and yb; another follows while yb > linecost + tolerance, up to
 // max_passes. Returns the number of passes run.
-int anneal_passes(Simplex& s, std::span<float> pb, float& yb, float linecost, const BatchAnneal& program,
-                  const std::function<float(std::span<const float>)>& cost, rng::Ambsa& ambsa,
-                  rng::Generator& gen);
+int anneal_passes(algo::Simplex& s, std::span<float> pb, float& yb, float linecost, const BatchAnneal& program,
+                  const std::function<float(std::span<const float>)>& cost, algo::Ambsa& ambsa,
+                  algo::Generator& gen);
 
 // Runs the whole program from start-up to the last entry's reports; returns
 // normally at the end (the caller stops).
 void codeanneal(const BatchAnneal& program = {});
 
-}  // namespace opt
+}  // namespace listfit

@@ -1,0 +1,108 @@
+// The interactive annealing fits and the annealing parameter tuner.
+//
+// The eight annealing fits are one program body: start-up (result files,
+// distance matrix, keystroke seeding, genetic code, flip table), the dialogue,
+// the starting simplex, the temperature schedule, the final simplex on the
+// console and one fit report per vertex. What differs between them is data,
+// one AnnealFit row per program (its main.cpp holds the row and the call).
+//
+// The tuner runs the same fit, unattended, over a grid of initial
+// temperatures, step budgets and cooling fractions; the grid bounds are a
+// parameter so that a reduced grid runs through the very loop the program uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/bitcode.h"
+#include "core/cost.h"
+
+namespace annealing {
+
+enum class SimplexStart : std::uint8_t {
+  // Rows 2..mp are copies of row 1, and vertex i + 1 has weight i raised by 1.0.
+  ShiftedCopies,
+  // Vertex i (2..ndim) is the first starting weight on axis i, 0 elsewhere;
+  // vertex mp is the zero vector. Starting weights 2..ndim enter vertex 1 only.
+  AxisPoints,
+};
+
+// One annealing fit program. The number of weights is form.nweights (6 or 9);
+// the coding must have as many bits (width 2 or 3).
+struct AnnealFit {
+  std::string_view matrix_file;     // read on unit 13 right after the result file is opened
+  float matrix_shift = 0.0f;        // added to every element before any use
+  bool maxscore = true;             // matrix maximum computed and handed to the cost
+  std::string_view result_file;     // unit 12, opened first
+  std::string_view allscores_file;  // unit 14, opened after the matrix; may name the result file
+  bits::Coding coding;
+  cost::CostForm form;
+  SimplexStart start = SimplexStart::ShiftedCopies;
+  bool reinject = true;  // re-inject the best point into vertex 3 (see algo::anneal_schedule)
+
+  // Empty when the row can run; otherwise what is wrong with it.
+  std::string check() const;
+};
+
+// The eight annealing fit programs. Five fit six weights from shifted copies
+// of the typed point on "plomadnewdist2.dat" into "sa6fpnewdist.out"; three
+// fit from points on the axes, without re-injection and without the maximum.
+inline AnnealFit shifted_copies_fit(bool maxscore, const bits::Coding& coding, const cost::CostForm& form) {
+  return {.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = maxscore,
+          .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out", .coding = coding, .form = form,
+          .start = SimplexStart::ShiftedCopies, .reinject = true};
+}
+inline AnnealFit axis_points_fit(std::string_view matrix_file, float matrix_shift, std::string_view result_file,
+                                 std::string_view allscores_file, const bits::Coding& coding,
+                                 const cost::CostForm& form) {
+  return {.matrix_file = matrix_file, .matrix_shift = matrix_shift, .maxscore = false, .result_file = result_file,
+          .allscores_file = allscores_file, .coding = coding, .form = form, .start = SimplexStart::AxisPoints,
+          .reinject = false};
+}
+inline const AnnealFit kAnnealfit6a =
+    shifted_copies_fit(true, bits::codings::annealfit6a(), cost::forms::annealfit6a);
+inline const AnnealFit kAnnealfit6s =
+    shifted_copies_fit(false, bits::codings::annealfit6s(), cost::forms::annealfit6s);
+inline const AnnealFit kAnnealfit6b =
+    shifted_copies_fit(true, bits::codings::counting_order(false), cost::forms::annealfit6b);
+inline const AnnealFit kAnnealfit6c =
+    shifted_copies_fit(true, bits::codings::counting_order(false), cost::forms::annealfit6c);
+inline const AnnealFit kAnnealfit6d =
+    shifted_copies_fit(true, bits::codings::counting_order(false), cost::forms::annealfit6d);
+inline const AnnealFit kAnnealfit6x =
+    axis_points_fit("plomad74100corrected.dat", 5.5f, "saplomadflippedbits.out", "saallscorespflippedbits.out",
+                    bits::codings::annealfit6x(), cost::forms::annealfit6x);
+inline const AnnealFit kAnnealfit9 =
+    axis_points_fit("plomadnewdist.dat", 0.0f, "sapnormnegdist.out", "saallscorespnormnegdist.out",
+                    bits::codings::annealfit9(), cost::forms::annealfit9);
+inline const AnnealFit kAnnealfit9x =
+    axis_points_fit("plomad74100.dat", 0.0f, "saplomadflippedbits.out", "saallscorespflippedbits.out",
+                    bits::codings::annealfit9x(), cost::forms::annealfit9x);
+
+// Runs the whole fit, from start-up to the last report; returns normally at
+// the end of the run (the caller stops). Every console record and every file
+// record goes through the record layer; a failing record operation ends the
+// program there.
+void annealfit(const AnnealFit& program);
+
+// The tuner's grid: three nested loops with integer counters, outermost first.
+// t = 2^a and m = 2^b by repeated single-precision multiplication, eta = 1/c.
+struct TuneGrid {
+  int a_first = 10, a_last = 15;
+  int b_first = 4, b_last = 14;
+  int c_first = 1, c_last = 81, c_step = 20;
+
+  // Empty when the grid can run; otherwise what is wrong with it.
+  std::string check() const;
+};
+
+// The number of runs of the grid (330 for the program's own).
+std::uint64_t grid_size(const TuneGrid& grid);
+
+// Runs the tuner over the grid: seeds ran2 once, then one fit per grid point
+// from the fixed starting point (10, 10, 10, 9, 10, 10), one parameter record
+// per run in "findbestsaparams2.out" and seven reports per run.
+void annealtune(const TuneGrid& grid = {});
+
+}  // namespace annealing
