@@ -47,11 +47,11 @@ struct Setup {
 };
 
 const Setup& base_setup() {
-  static const Setup s(cost::forms::annealfit6c, bits::codings::annealfit6c());
+  static const Setup s(cost::forms::neighbour, bits::codings::counting_order(false));
   return s;
 }
 const Setup& sense_setup() {
-  static const Setup s(cost::forms::annealtune, bits::codings::annealtune());
+  static const Setup s(cost::forms::sense, bits::codings::counting_order(true));
   return s;
 }
 

@@ -21,11 +21,11 @@ const std::filesystem::path kSource = std::filesystem::path(__FILE__).parent_pat
 struct SenseForm {
   gc::AminoNumbers code = testsupport::read_plain_code(kSource / "examples/workdir/ugc.dat");
   mat::DistanceMatrix matrix = testsupport::read_plain_matrix(kSource / "examples/workdir/plomadnewdist.dat");
-  bits::Coding coding = bits::codings::annealfit6s();
+  bits::Coding coding = bits::codings::shared_ca();
 
   cost::Funk funk() const {
     const bits::CodonBits fmat = bits::build_codon_bits(coding);
-    return cost::Funk(cost::forms::annealfit6s,
+    return cost::Funk(cost::forms::sense,
                       bits::build_flip_table(fmat, coding.sense, coding.skip_stop_pairs, code), code, matrix, 0.0f);
   }
 };

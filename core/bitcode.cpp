@@ -109,26 +109,18 @@ Coding nine_bit_xor(bool skip_stop_pairs) {
   return make_uniform_coding(kNineBit, FlipSense::Xor, skip_stop_pairs);
 }
 
-Coding annealfit6s() {
+Coding nine_bit_complement() { return make_uniform_coding(kNineBit, FlipSense::Complement, true); }
+Coding complement_flip() {
+  return make_uniform_coding({"00", "11", "01", "10"}, FlipSense::Complement, true);
+}
+Coding shared_ca() {
   return make_coding({"00", "01", "11", "10"}, {"01", "00", "00", "10"}, {"01", "00", "00", "10"},
                      FlipSense::Xor, true);
 }
-Coding annealfit6a() {
+Coding shared_ag() {
   return make_coding({"00", "10", "11", "01"}, {"00", "01", "11", "11"}, {"00", "01", "10", "11"},
                      FlipSense::Xor, false);
 }
-Coding annealfit6b() { return counting_order(false); }
-Coding annealfit6c() { return counting_order(false); }
-Coding annealfit6d() { return counting_order(false); }
-Coding annealtune() { return counting_order(true); }
-Coding annealfit6x() {
-  return make_uniform_coding({"00", "11", "01", "10"}, FlipSense::Complement, true);
-}
-Coding annealfit9x() { return make_uniform_coding(kNineBit, FlipSense::Complement, true); }
-Coding annealfit9() { return nine_bit_xor(true); }
-Coding weighprobe() { return counting_order(false); }
-Coding stepweigh6() { return counting_order(false); }
-Coding stepweigh9() { return nine_bit_xor(false); }
 
 }  // namespace codings
 

@@ -14,7 +14,7 @@ inline constexpr int kMaxBits = 3 * kMaxWidth;  // 9
 
 enum class FlipSense : std::uint8_t { Xor, Complement };
 
-// A program's coding: the code of every base (T, C, A, G) at every codon
+// A coding: the code of every base (T, C, A, G) at every codon
 // position. Only '1' counts as a set bit; any other character is a clear bit.
 struct Coding {
   int width = 2;  // 2 or 3
@@ -50,6 +50,28 @@ inline constexpr int pair_index(int i1, int j1, int k1, int i2, int j2, int k2) 
   return i1 + 4 * j1 + 16 * k1 + 64 * i2 + 256 * j2 + 1024 * k2;
 }
 
+// One ordered codon pair: the bases (0..3 for T, C, A, G) of the first codon
+// at positions 1, 2, 3 and those of the second.
+struct CodonPair {
+  int i1, j1, k1, i2, j2, k2;
+  constexpr int first() const { return gc::codon_index(i1, j1, k1); }
+  constexpr int second() const { return gc::codon_index(i2, j2, k2); }
+  constexpr int index() const { return pair_index(i1, j1, k1, i2, j2, k2); }
+};
+
+// Visits all 4096 ordered codon pairs in enumeration order: i1 outermost,
+// then j1, k1, i2, j2, and k2 innermost. Sums made in the visits are rounded
+// in this order.
+template <class Visit>
+constexpr void for_each_codon_pair(Visit&& visit) {
+  for (int i1 = 0; i1 < 4; ++i1)
+    for (int j1 = 0; j1 < 4; ++j1)
+      for (int k1 = 0; k1 < 4; ++k1)
+        for (int i2 = 0; i2 < 4; ++i2)
+          for (int j2 = 0; j2 < 4; ++j2)
+            for (int k2 = 0; k2 < 4; ++k2) visit(CodonPair{i1, j1, k1, i2, j2, k2});
+}
+
 CodonBits build_codon_bits(const Coding& coding);
 // Skipped entries (pairs with a stop codon where the coding skips them) are 0.
 FlipTable build_flip_table(const CodonBits& fmat, FlipSense sense, bool skip_stop_pairs,
@@ -59,26 +81,17 @@ FlipTable build_flip_table(const CodonBits& fmat, FlipSense sense, bool skip_sto
 std::array<char, kMaxBits> flip_string(const CodonBits& fmat, FlipSense sense, int first_codon,
                                        int second_codon);
 
-// The codings of the suite, one per program that has a fixed one (the list
-// programs take theirs from the bit-code list entry).
+// The fixed codings of the suite (the list programs take theirs from the
+// bit-code list entry). skip_stop_pairs: pairs with a stop codon get no entry.
 namespace codings {
 Coding counting_order(bool skip_stop_pairs);  // 00 01 10 11 everywhere, XOR
 Coding nine_bit_xor(bool skip_stop_pairs);    // 001 010 100 111 everywhere, XOR
-
-Coding annealfit6s();  // 00 01 11 10; 01 00 00 10; 01 00 00 10, XOR, skipped
-Coding annealfit6a();  // 00 10 11 01; 00 01 11 11; 00 01 10 11, XOR, built
-Coding annealfit6b();  // counting order, built
-Coding annealfit6c();  // counting order, built
-Coding annealfit6d();  // counting order, built
-Coding annealtune();   // counting order, skipped
-Coding annealfit6x();  // 00 11 01 10, complement, skipped
-Coding annealfit9x();  // 001 010 100 111, complement, skipped
-Coding annealfit9();   // 001 010 100 111, XOR, skipped
-Coding weighprobe();   // counting order, built (weighprobe, weighprobe2, weighprobe3)
-// The step searches build each flip string in their cost loop; their tables
-// hold every pair (stepweigh9s counts pairs with stop codons).
-Coding stepweigh6();   // counting order, built (stepweigh6, stepweigh6p, stepweigh6v)
-Coding stepweigh9();   // 001 010 100 111, XOR, built (stepweigh9, stepweigh9s)
+Coding nine_bit_complement();  // 001 010 100 111 everywhere, complement, skipped
+Coding complement_flip();      // 00 11 01 10 everywhere, complement, skipped
+// C and A share 00 at positions 2 and 3: 00 01 11 10; 01 00 00 10; 01 00 00 10, XOR, skipped
+Coding shared_ca();
+// A and G share 11 at position 2: 00 10 11 01; 00 01 11 11; 00 01 10 11, XOR, built
+Coding shared_ag();
 }  // namespace codings
 
 }  // namespace bits

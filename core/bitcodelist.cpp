@@ -3,7 +3,9 @@
 #include <cassert>
 #include <string>
 
+#include "core/cost.h"
 #include "core/record.h"
+#include "core/units.h"
 
 namespace bcl {
 
@@ -42,7 +44,7 @@ void check_labels(std::span<const Entry> entries, Label kind, std::string_view l
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].placeholder()) continue;
     const std::string text = label(entries[i], kind);
-    const std::string_view name = std::string_view(text).substr(0, text.find_last_not_of(' ') + 1);
+    const std::string_view name = rec::without_trailing_blanks(text);
     const std::string_view fault = label_fault(name, fixed_names);
     if (fault.empty()) continue;
     rec::reject("bit-code list \"" + std::string(list_file) + "\": entry " + std::to_string(i + 1) +
@@ -121,7 +123,7 @@ std::string begin_entry(std::int32_t number, const Entry& e, Label kind) {
   write_position_records(number, e);
   std::string name = label(e, kind);
   rec::write(rec::kOutUnit, name);
-  rec::open(12, name);
+  rec::open(units::kResult, name);
   return name;
 }
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/bitcode.h"
-#include "core/cost.h"
+#include "core/cost_form.h"
 #include "core/genetic_code.h"
 
 namespace bcl {

@@ -59,8 +59,8 @@ constexpr std::array<int, 64> kEnumerationOrder = enumeration_order();
 }  // namespace
 
 Funk::Funk(const CostForm& form, const bits::FlipTable& xorcodemat, const gc::AminoNumbers& ugcnummat,
-           const mat::DistanceMatrix& scoremat, float maxscore)
-    : form_(form) {
+           const mat::DistanceMatrix& scoremat, float maxscore, ReportUnits report_units)
+    : form_(form), units_(report_units) {
   if (xorcodemat.nbits != form.nweights)
     throw std::invalid_argument("cost: flip table width differs from the form's weight count");
   for (std::int32_t a : ugcnummat)
@@ -161,51 +161,47 @@ float funk_reference(const CostForm& form, std::span<const float> weights, const
   const int nbits = 3 * fmat.width;
   const int width = fmat.width;
   float diff = 0.0f;
-  for (int i1 = 0; i1 < 4; ++i1)
-    for (int j1 = 0; j1 < 4; ++j1)
-      for (int k1 = 0; k1 < 4; ++k1)
-        for (int i2 = 0; i2 < 4; ++i2)
-          for (int j2 = 0; j2 < 4; ++j2)
-            for (int k2 = 0; k2 < 4; ++k2) {
-              const int c1 = gc::codon_index(i1, j1, k1), c2 = gc::codon_index(i2, j2, k2);
-              const std::int32_t a1 = ugcnummat[c1], a2 = ugcnummat[c2];
-              const auto xorcode = bits::flip_string(fmat, sense, c1, c2);
-              const bool neighbour = (i1 != i2 && j1 == j2 && k1 == k2) ||
-                                     (i1 == i2 && j1 != j2 && k1 == k2) ||
-                                     (i1 == i2 && j1 == j2 && k1 != k2);
-              bool counted = false;
-              switch (form.pairs) {
-                case PairSet::Neighbour: counted = neighbour; break;
-                case PairSet::Pattern: {
-                  bool flipped[3] = {false, false, false}, clear[3] = {true, true, true};
-                  for (int p = 0; p < 3; ++p)
-                    for (int n = p * width; n < (p + 1) * width; ++n) {
-                      if (xorcode[n] == '1') flipped[p] = true;
-                      if (xorcode[n] != '0') clear[p] = false;
-                    }
-                  counted = (flipped[0] && clear[1] && clear[2]) || (flipped[1] && clear[0] && clear[2]) ||
-                            (flipped[2] && clear[0] && clear[1]);
-                  break;
-                }
-                case PairSet::NeighbourSense: counted = neighbour && a1 != -1 && a2 != -1; break;
-                case PairSet::Sense: counted = a1 != -1 && a2 != -1; break;
-                case PairSet::All: counted = true; break;
-              }
-              if (!counted) continue;
-              float score = 0.0f;
-              for (int n = 0; n < nbits; ++n)
-                if (xorcode[n] == '1') score = score + weights[n];
-              float e;
-              if (a1 != -1 && a2 != -1) {
-                e = score - scoremat[mat::element_index(a1, a2)];
-                if (form.offset != 0.0f) e = e + form.offset;
-              } else if (a1 == -1 && a2 == -1) {
-                e = score;
-              } else {
-                e = score - (form.one_stop_fixed ? form.one_stop_value : maxscore);
-              }
-              diff = diff + std::fabs(e);
-            }
+  bits::for_each_codon_pair([&](const bits::CodonPair& pair) {
+    const auto [i1, j1, k1, i2, j2, k2] = pair;
+    const int c1 = pair.first(), c2 = pair.second();
+    const std::int32_t a1 = ugcnummat[c1], a2 = ugcnummat[c2];
+    const auto xorcode = bits::flip_string(fmat, sense, c1, c2);
+    const bool neighbour = (i1 != i2 && j1 == j2 && k1 == k2) ||
+                           (i1 == i2 && j1 != j2 && k1 == k2) ||
+                           (i1 == i2 && j1 == j2 && k1 != k2);
+    bool counted = false;
+    switch (form.pairs) {
+      case PairSet::Neighbour: counted = neighbour; break;
+      case PairSet::Pattern: {
+        bool flipped[3] = {false, false, false}, clear[3] = {true, true, true};
+        for (int p = 0; p < 3; ++p)
+          for (int n = p * width; n < (p + 1) * width; ++n) {
+            if (xorcode[n] == '1') flipped[p] = true;
+            if (xorcode[n] != '0') clear[p] = false;
+          }
+        counted = (flipped[0] && clear[1] && clear[2]) || (flipped[1] && clear[0] && clear[2]) ||
+                  (flipped[2] && clear[0] && clear[1]);
+        break;
+      }
+      case PairSet::NeighbourSense: counted = neighbour && a1 != -1 && a2 != -1; break;
+      case PairSet::Sense: counted = a1 != -1 && a2 != -1; break;
+      case PairSet::All: counted = true; break;
+    }
+    if (!counted) return;
+    float score = 0.0f;
+    for (int n = 0; n < nbits; ++n)
+      if (xorcode[n] == '1') score = score + weights[n];
+    float e;
+    if (a1 != -1 && a2 != -1) {
+      e = score - scoremat[mat::element_index(a1, a2)];
+      if (form.offset != 0.0f) e = e + form.offset;
+    } else if (a1 == -1 && a2 == -1) {
+      e = score;
+    } else {
+      e = score - (form.one_stop_fixed ? form.one_stop_value : maxscore);
+    }
+    diff = diff + std::fabs(e);
+  });
   return diff;
 }
 

@@ -1,7 +1,6 @@
-// The fit cost function `funk` and its per-program forms.
+// The fit cost function `funk`: the evaluator of one form over one code.
 //
-// A form is one row of data (CostForm); every deliverable that fits weights
-// uses the preset of its own name from `forms`. Funk holds what does not depend
+// The forms themselves are in core/cost_form.h. Funk holds what does not depend
 // on the weights (the counted pairs in enumeration order with their flip masks
 // and target distances), so a call with the report switch off is one pass of
 // single-precision sums over the counted pairs.
@@ -16,66 +15,11 @@
 #include <vector>
 
 #include "core/bitcode.h"
+#include "core/cost_form.h"
 #include "core/genetic_code.h"
 #include "core/matrix.h"
 
 namespace cost {
-
-enum class PairSet : std::uint8_t {
-  Neighbour,       // codons differing at exactly one base position (576 pairs)
-  Pattern,         // exactly one two-bit group of the flip string holds a "1"
-  NeighbourSense,  // neighbour pairs of two sense codons
-  Sense,           // every pair of two sense codons, identical pairs included
-  All,             // all 4096 ordered pairs
-};
-
-enum class Report : std::uint8_t {
-  Both,                 // result file (unit 12) and all-scores file (unit 14)
-  ResultOnlyThenClose,  // records 1 to 4 to unit 12, then unit 12 closed
-  Never,                // the program never asks for one; a switch of 1 writes nothing
-};
-
-enum class Console : std::uint8_t {
-  None,
-  Summary,           // pair count, weights, cost on unit 6 at the end of every call
-  RunningAndPauses,  // running cost + pause after each first base, then summary + pause
-};
-
-struct CostForm {
-  int nweights = 6;
-  PairSet pairs = PairSet::Neighbour;
-  // Pairs with exactly one stop codon (only where such pairs are counted):
-  // fitted to maxscore, or to a fixed value.
-  bool one_stop_fixed = false;
-  float one_stop_value = 0.0f;
-  float offset = 0.0f;  // added to every sense-pair difference (5.5 in annealfit9x)
-  int percodon_divisor = 64;
-  int variance_count = 3721;
-  Report report = Report::Both;
-  Console console = Console::None;
-};
-
-namespace forms {
-inline constexpr CostForm annealfit6c{};
-inline constexpr CostForm weighprobe{.console = Console::Summary};
-inline constexpr CostForm annealfit6b{.console = Console::RunningAndPauses};
-inline constexpr CostForm codeanneal{.variance_count = 4096, .report = Report::ResultOnlyThenClose};
-inline constexpr CostForm annealfit6a{.pairs = PairSet::Pattern};
-inline constexpr CostForm annealfit6d{.pairs = PairSet::NeighbourSense};
-inline constexpr CostForm annealfit6s{.pairs = PairSet::Sense, .percodon_divisor = 61};
-inline constexpr CostForm annealtune{.pairs = PairSet::Sense, .percodon_divisor = 61};
-inline constexpr CostForm annealfit6x{.pairs = PairSet::Sense, .percodon_divisor = 61};
-inline constexpr CostForm codescore{.pairs = PairSet::Sense, .percodon_divisor = 61, .report = Report::Never};
-inline constexpr CostForm annealfit9{.nweights = 9, .pairs = PairSet::Sense, .percodon_divisor = 61};
-inline constexpr CostForm annealfit9x{.nweights = 9, .pairs = PairSet::Sense, .offset = 5.5f, .percodon_divisor = 61};
-// The costs that the step searches compute in their own loops (no report).
-inline constexpr CostForm stepweigh6{.pairs = PairSet::Sense, .report = Report::Never};
-inline constexpr CostForm stepweigh6p{.pairs = PairSet::NeighbourSense, .report = Report::Never};
-inline constexpr CostForm stepweigh9{.nweights = 9, .pairs = PairSet::Sense, .report = Report::Never};
-inline constexpr CostForm stepweigh9s{.nweights = 9, .pairs = PairSet::All, .one_stop_fixed = true,
-                                      .one_stop_value = 11.0f, .report = Report::Never};
-inline constexpr CostForm stepweigh6v{.pairs = PairSet::Sense, .report = Report::Never};
-}  // namespace forms
 
 // One counted pair, in enumeration order (i1 outermost ... k2 innermost).
 struct CountedPair {
@@ -94,13 +38,13 @@ struct CountedPair {
 class Funk {
  public:
   Funk(const CostForm& form, const bits::FlipTable& xorcodemat, const gc::AminoNumbers& ugcnummat,
-       const mat::DistanceMatrix& scoremat, float maxscore);
+       const mat::DistanceMatrix& scoremat, float maxscore, ReportUnits report_units = {});
 
   // funk(weights, ..., outputyesno): the cost; with outputyesno == 1 also the
   // variance figure and the report of the form; console output of the form at
   // every call (summary line, running cost and pauses). Reports go to the
-  // result file on unit 12 and the all-scores file on unit 14, which the
-  // caller has opened.
+  // result and all-scores units given at construction, which the caller has
+  // opened.
   float operator()(std::span<const float> weights, std::int32_t outputyesno) const;
 
   // The cost alone: no console output, no report (the searches' path). The
@@ -118,6 +62,7 @@ class Funk {
   int pair_count() const { return static_cast<int>(pairs_.size()); }
   const std::vector<CountedPair>& pairs() const { return pairs_; }
   const CostForm& form() const { return form_; }
+  const ReportUnits& report_units() const { return units_; }
 
  private:
   friend float cost_with_last_signed(const Funk&, std::span<const float>, std::array<float, 64>&);
@@ -138,6 +83,7 @@ class Funk {
   void write_report(std::span<const float> weights) const;
 
   CostForm form_;
+  ReportUnits units_;
   std::vector<CountedPair> pairs_;
   // The hot loop's copy of pairs_: masks and targets side by side.
   std::vector<std::uint16_t> masks_;

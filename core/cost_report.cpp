@@ -10,8 +10,6 @@ namespace cost {
 
 namespace {
 
-constexpr int kResultUnit = 12;
-constexpr int kAllScoresUnit = 14;
 constexpr std::string_view kStars = "************";
 constexpr std::string_view kLetter[4] = {"T", "C", "A", "G"};
 
@@ -55,38 +53,33 @@ void Funk::write_report(std::span<const float> weights) const {
   // The variance figure over all 4096 entries in enumeration order, the
   // uncounted pairs adding their zeros.
   float sum = 0.0f, sumofsquares = 0.0f;
-  for (int i1 = 0; i1 < 4; ++i1)
-    for (int j1 = 0; j1 < 4; ++j1)
-      for (int k1 = 0; k1 < 4; ++k1)
-        for (int i2 = 0; i2 < 4; ++i2)
-          for (int j2 = 0; j2 < 4; ++j2)
-            for (int k2 = 0; k2 < 4; ++k2) {
-              const float a = alldiffs[bits::pair_index(i1, j1, k1, i2, j2, k2)];
-              sum += a;
-              sumofsquares += a * a;
-            }
+  bits::for_each_codon_pair([&](const bits::CodonPair& pair) {
+    const float a = alldiffs[pair.index()];
+    sum += a;
+    sumofsquares += a * a;
+  });
   const float n = static_cast<float>(form_.variance_count);
   const float sigmasquared = (n * sumofsquares - sum * sum) / (n * n);
 
-  rec::write(kResultUnit, w, diff, sigmasquared);
-  rec::write(kResultUnit);
-  write_codon_table(kResultUnit, diffmat, "F8.4");
+  rec::write(units_.result, w, diff, sigmasquared);
+  rec::write(units_.result);
+  write_codon_table(units_.result, diffmat, "F8.4");
   if (form_.report == Report::ResultOnlyThenClose) {
-    rec::close(kResultUnit);
+    rec::close(units_.result);
     return;
   }
 
-  rec::write(kAllScoresUnit, kStars);
+  rec::write(units_.allscores, kStars);
   const std::string_view head = form_.nweights == 9 ? "(9F6.3,F10.4,F10.7)" : "(6F6.3,F10.4,F10.7)";
-  rec::writef(kAllScoresUnit, head, w, diff, sigmasquared);
-  rec::write(kAllScoresUnit, kStars);
+  rec::writef(units_.allscores, head, w, diff, sigmasquared);
+  rec::write(units_.allscores, kStars);
   for (int i1 = 0; i1 < 4; ++i1)
     for (int j1 = 0; j1 < 4; ++j1)
       for (int k1 = 0; k1 < 4; ++k1)
         for (int i2 = 0; i2 < 4; ++i2)
           for (int j2 = 0; j2 < 4; ++j2) {
             const int at = bits::pair_index(i1, j1, k1, i2, j2, 0);
-            rec::writef(kAllScoresUnit, "(64(F6.2,1A))", alldiffs[at], " ", alldiffs[at + 1024], " ",
+            rec::writef(units_.allscores, "(64(F6.2,1A))", alldiffs[at], " ", alldiffs[at + 1024], " ",
                         alldiffs[at + 2048], " ", alldiffs[at + 3072], " ");
           }
 }

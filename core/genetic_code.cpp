@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/record.h"
+#include "core/units.h"
 
 namespace gc {
 
@@ -13,7 +14,7 @@ const std::array<const char*, 20> kAminoNames = {"ala", "arg", "asn", "asp", "cy
 
 namespace {
 
-constexpr int kTableUnit = 11;
+constexpr int kTableUnit = units::kGeneticCode;
 constexpr std::size_t kNameLength = 14;
 constexpr std::string_view kPrompt = "What file holds the Genetic Code you wish to use?";
 constexpr std::string_view kBlockMarker = " *  ";
@@ -77,11 +78,6 @@ ScanFault scan_table(CodonTable& ugcmat) {
         if (!found && fault.kind == ScanFault::Kind::None) fault = {ScanFault::Kind::Missing, codon, 0};
       }
   return fault;
-}
-
-std::string trimmed(const std::string& s) {
-  const auto end = s.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
 // A line meant as a block marker that is none: its first character other
@@ -157,7 +153,7 @@ namespace {
 // reads it again).
 void check_and_number(const CodonTable& ugcmat, AminoNumbers& ugcnummat, const std::string& gcfilename,
                       const ScanFault& fault) {
-  const std::string table = "genetic code table \"" + trimmed(gcfilename) + "\": ";
+  const std::string table = "genetic code table \"" + std::string(rec::without_trailing_blanks(gcfilename)) + "\": ";
   const std::string where = table + "codon ";
   switch (fault.kind) {
     case ScanFault::Kind::Missing:

@@ -25,7 +25,7 @@ void load_matrix(DistanceMatrix& m, std::string_view filename, int unit);
 // Largest element, or 0.0 when no element is positive.
 float matrix_max(const DistanceMatrix& m);
 
-// Similarity to distance (matprep): adds 7.5 to every element of `matrix`
+// Similarity to distance (the converter): adds 7.5 to every element of `matrix`
 // in place and returns 12.0 minus each shifted element, both steps rounded
 // to single precision.
 DistanceMatrix similarity_to_distance(DistanceMatrix& matrix);

@@ -3,7 +3,7 @@
 // elapsed and an estimate of the time left; cleared when the work ends.
 //
 // It is shown only when the error stream is a terminal and console output is
-// not (a run whose transcript goes to a file, `annealtune > log`), so it never
+// not (a run whose transcript goes to a file), so it never
 // reaches console output, a result file or an error stream kept in a file.
 #pragma once
 

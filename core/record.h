@@ -105,6 +105,12 @@ void writef(int unit, std::string_view format, const A&... a) {
 std::string real_text(float v);  // the free-form text of a real, leading blank and sign position included
 std::string freeform_text(std::span<const Item> items);           // records joined with '\n', final '\n' included
 std::string formatted_text(std::string_view format, std::span<const Item> items);  // same
+// A character variable's value without its trailing blanks (file names,
+// labels and answers are held blank-padded to their declared length).
+inline std::string_view without_trailing_blanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
 
 // --------------------------------------------------------------- reading --
 // Input targets of a free-form read.

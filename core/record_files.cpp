@@ -19,16 +19,11 @@ namespace {
 
 bool g_failing = false;
 
-std::string_view trim_name(std::string_view name) {
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return name;
-}
-
 enum class OpenMode { Plain, Append, Result };
 
 void open_unit(int number, std::string_view name_in, OpenMode mode) {
   setup();
-  const std::string_view name = trim_name(name_in);
+  const std::string_view name = without_trailing_blanks(name_in);
   if (number < 0 || number >= kUnits) fatal(number, "open", "illegal unit number", name);
   if (name.empty()) fatal(number, "open", "null file name");
   const bool result = mode == OpenMode::Result;

@@ -66,12 +66,6 @@ std::optional<float> real(const std::string& token) {
   return static_cast<float>(v);
 }
 
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 cost::Funk make_funk(const FormRow& row, const Inputs& in, const bits::Coding& coding) {
   const bits::CodonBits fmat = bits::build_codon_bits(coding);
   const bits::FlipTable table = bits::build_flip_table(fmat, coding.sense, coding.skip_stop_pairs, in.numbers);
@@ -187,7 +181,7 @@ std::vector<ReportedPoint> read_points(std::string_view filename, int nweights) 
       continue;
     }
     // A fit report: its first record (possibly wrapped), an empty record, the header.
-    if (lines[i] != " " + std::string(kReportHeader) || i < 2 || !trimmed(lines[i - 1]).empty()) continue;
+    if (lines[i] != " " + std::string(kReportHeader) || i < 2 || !rec::without_trailing_blanks(lines[i - 1]).empty()) continue;
     std::vector<std::string> values;
     for (std::size_t k = i - 1; k-- > 0 && values.size() < need;) {
       const std::vector<std::string> lt = tokens(lines[k]);
@@ -249,7 +243,7 @@ std::vector<std::string> list_lines(const FormRow& row, const Inputs& in, std::s
   // Entries are twelve codes, one per line; empty lines are passed over.
   std::ifstream file{std::string(list_file)};
   int codes = 0;
-  for (std::string line; std::getline(file, line);) codes += !trimmed(line).empty();
+  for (std::string line; std::getline(file, line);) codes += !rec::without_trailing_blanks(line).empty();
   if (codes % 12 != 0)
     rec::reject("exactfit: bit-code list \"" + std::string(list_file) + "\" holds " + std::to_string(codes) +
                 " codes, not whole entries of twelve");

@@ -1,38 +1,22 @@
-// The cost forms that exactfit can fit, each named by the program whose form
-// it is: the form, the matrix file the program reads (with its shift and
-// whether it hands the matrix maximum to the cost), its coding and the files
-// its fit reports go to. This table is the one place that ties exactfit to the
-// programs' own definitions.
+// The cost forms that exactfit can fit: one row for every program of the
+// program table that fits weights, named by that program and holding what the
+// table gives it (form, coding, matrix file with its shift and maximum, where
+// its fit reports go).
 #pragma once
 
 #include <span>
 #include <string_view>
 
-#include "core/bitcode.h"
-#include "core/cost.h"
+#include "suite/catalog.h"
 
 namespace exact {
 
-enum class ReportTo : unsigned char {
-  Nothing,    // the program never writes a fit report
-  Files,      // its result file (unit 12) and all-scores file (unit 14)
-  LabelFile,  // a file named by the coding's 24-character label (the batch annealer)
-};
+using ReportTo = suite::ReportTo;
 
-struct FormRow {
+struct FormRow : suite::CostModel {
   std::string_view program;
-  cost::CostForm form;
-  std::string_view matrix_file;
-  float matrix_shift = 0.0f;
-  bool maxscore = false;  // the matrix maximum is what one-stop pairs are fitted to
-  // The program's own coding, or nullptr for a list program (coding given as 24 bits).
-  bits::Coding (*coding)() = nullptr;
-  bool list_skips_stop_pairs = false;  // list programs: stop pairs skipped in the flip table
-  ReportTo report = ReportTo::Nothing;
-  std::string_view result_file = {};
-  std::string_view allscores_file = {};
 
-  bool takes_list_coding() const { return coding == nullptr; }
+  bool takes_list_coding() const { return !coding.has_value(); }
 };
 
 std::span<const FormRow> form_rows();

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "core/cost.h"
+
 namespace exact {
 
 namespace {

@@ -23,7 +23,7 @@
 
 #include <gmpxx.h>
 
-#include "core/cost.h"
+#include "core/cost_form.h"
 
 namespace exact {
 

@@ -13,6 +13,7 @@
 #include "core/matrix.h"
 #include "core/progress.h"
 #include "core/record.h"
+#include "core/units.h"
 #include "algo/amebsa.h"
 #include "algo/finite.h"
 #include "algo/random.h"
@@ -24,9 +25,9 @@ namespace annealing {
 
 namespace {
 
-constexpr int kResultUnit = 12;
-constexpr int kAllScoresUnit = 14;
-constexpr int kParamsUnit = 15;
+constexpr int kResultUnit = units::kResult;
+constexpr int kAllScoresUnit = units::kAllScores;
+constexpr int kParamsUnit = units::kParameters;
 constexpr float kSentinel = 100000.0f;  // yb before the first trial point of a fit
 
 // Every evaluation of the search and of the final simplex runs with the
@@ -99,7 +100,8 @@ void annealfit(const AnnealFit& program) {
   algo::keyseed(gen, ambsa);
 
   families::read_code(d, gc::GcName::Ask, program.coding);
-  const cost::Funk funk(program.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore);
+  const cost::Funk funk(program.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore,
+                        {.result = kResultUnit, .allscores = kAllScoresUnit});
 
   algo::Simplex s;
   s.ndim = ndim;
@@ -163,7 +165,8 @@ void annealtune(const TuneGrid& grid) {
   algo::keyseed(gen, ambsa);
 
   families::read_code(d, gc::GcName::FixedUgc, bits::codings::counting_order(true));
-  const cost::Funk funk(cost::forms::annealtune, d.xorcodemat, d.ugcnummat, d.scoremat, 0.0f);
+  const cost::Funk funk(cost::forms::sense, d.xorcodemat, d.ugcnummat, d.scoremat, 0.0f,
+                        {.result = kResultUnit, .allscores = kAllScoresUnit});
 
   // pb carries over from run to run; every run resets yb, so its first trial
   // point replaces pb.

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "core/bitcode.h"
-#include "core/cost.h"
+#include "core/cost_form.h"
 
 namespace annealing {
 
@@ -61,24 +61,24 @@ inline AnnealFit axis_points_fit(std::string_view matrix_file, float matrix_shif
           .reinject = false};
 }
 inline const AnnealFit kAnnealfit6a =
-    shifted_copies_fit(true, bits::codings::annealfit6a(), cost::forms::annealfit6a);
+    shifted_copies_fit(true, bits::codings::shared_ag(), cost::forms::pattern);
 inline const AnnealFit kAnnealfit6s =
-    shifted_copies_fit(false, bits::codings::annealfit6s(), cost::forms::annealfit6s);
+    shifted_copies_fit(false, bits::codings::shared_ca(), cost::forms::sense);
 inline const AnnealFit kAnnealfit6b =
-    shifted_copies_fit(true, bits::codings::counting_order(false), cost::forms::annealfit6b);
+    shifted_copies_fit(true, bits::codings::counting_order(false), cost::forms::neighbour_paused);
 inline const AnnealFit kAnnealfit6c =
-    shifted_copies_fit(true, bits::codings::counting_order(false), cost::forms::annealfit6c);
+    shifted_copies_fit(true, bits::codings::counting_order(false), cost::forms::neighbour);
 inline const AnnealFit kAnnealfit6d =
-    shifted_copies_fit(true, bits::codings::counting_order(false), cost::forms::annealfit6d);
+    shifted_copies_fit(true, bits::codings::counting_order(false), cost::forms::neighbour_sense);
 inline const AnnealFit kAnnealfit6x =
     axis_points_fit("plomad74100corrected.dat", 5.5f, "saplomadflippedbits.out", "saallscorespflippedbits.out",
-                    bits::codings::annealfit6x(), cost::forms::annealfit6x);
+                    bits::codings::complement_flip(), cost::forms::sense);
 inline const AnnealFit kAnnealfit9 =
     axis_points_fit("plomadnewdist.dat", 0.0f, "sapnormnegdist.out", "saallscorespnormnegdist.out",
-                    bits::codings::annealfit9(), cost::forms::annealfit9);
+                    bits::codings::nine_bit_xor(true), cost::forms::sense9);
 inline const AnnealFit kAnnealfit9x =
     axis_points_fit("plomad74100.dat", 0.0f, "saplomadflippedbits.out", "saallscorespflippedbits.out",
-                    bits::codings::annealfit9x(), cost::forms::annealfit9x);
+                    bits::codings::nine_bit_complement(), cost::forms::sense9_offset);
 
 // Runs the whole fit, from start-up to the last report; returns normally at
 // the end of the run (the caller stops). Every console record and every file

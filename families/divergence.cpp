@@ -42,11 +42,6 @@ void for_each_codon_in_list_order(F&& f) {
 
 bool is_stop(const std::string& name) { return name == "ter"; }
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 }  // namespace
 
 int sense_count(const gc::CodonTable& ugcmat) {
@@ -117,7 +112,7 @@ void run(const Preset& preset, std::int32_t seed) {
 
   // A copy has one place per sense codon; a code of stops alone has nothing to diverge.
   if (sense_count(ugcmat) == 0)
-    rec::reject("genetic code table \"" + trimmed(gcfilename) + "\": no sense codons to diverge");
+    rec::reject("genetic code table \"" + std::string(rec::without_trailing_blanks(gcfilename)) + "\": no sense codons to diverge");
 
   std::int32_t idum = seed;
   algo::Ran1 ran1;

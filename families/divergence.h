@@ -16,14 +16,15 @@
 #include "core/genetic_code.h"
 #include "core/matrix.h"
 #include "algo/random.h"
+#include "core/units.h"
 
 namespace divergence {
 
 inline constexpr int kCopies = 20;
 inline constexpr int kSwapsEnd = 55;  // copy n gets the swaps i = n .. 55
 inline constexpr std::int32_t kSeed = -5;
-inline constexpr int kResultUnit = 15;
-inline constexpr int kMatrixUnit = 13;
+inline constexpr int kResultUnit = units::kParameters;
+inline constexpr int kMatrixUnit = units::kMatrix;
 
 // Amino-acid numbers of the sense codons, in codon order TTT, TTC, TTA, ...
 // (first base outermost), stops skipped: one list place per sense codon, so

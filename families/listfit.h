@@ -37,7 +37,7 @@ inline const ListFit kCodescore{.list_file = "bclist.dat",
                                 .maxscore = false,
                                 .allscores_file = "SCFsearchallscores6fs.out",
                                 .result_file = "SCFallbcscores.out",
-                                .form = cost::forms::codescore};
+                                .form = cost::forms::sense_unreported};
 
 inline const ListFit kCodeanneal{.list_file = "bclist4.dat",
                                  .entries = bcl::kAnnealEntries,
@@ -47,7 +47,7 @@ inline const ListFit kCodeanneal{.list_file = "bclist4.dat",
                                  .maxscore = true,
                                  .allscores_file = "sasearchallscores6fs.out",
                                  .result_file = "allbcscores.out",
-                                 .form = cost::forms::codeanneal};
+                                 .form = cost::forms::neighbour_result_only};
 
 // Reads the list and checks that every label names a file of its own in the
 // working directory (none of the fixed names).

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "core/cost.h"
 #include "core/record.h"
 #include "algo/coordsearch.h"
 #include "algo/finite.h"
@@ -61,7 +62,7 @@ std::string WeightProbe::check() const {
 
 void run(const WeightProbe& probe) {
   families::Workspace ws;
-  families::start_up(ws, probe.matrix_file, bits::codings::weighprobe());
+  families::start_up(ws, probe.matrix_file, bits::codings::counting_order(false));
   std::array<float, 6> weights{};
   read_weights(weights, "Weight ");
   const cost::Funk funk(probe.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/bitcode.h"
-#include "core/cost.h"
+#include "core/cost_form.h"
 #include "core/genetic_code.h"
 #include "core/matrix.h"
 
@@ -36,7 +36,7 @@ enum class Evaluation {
 void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation evaluation);
 
 // One weight probe (weighprobe, weighprobe2, weighprobe3): start_up with its
-// matrix and the codes 00 01 10 11 (bits::codings::weighprobe), six typed
+// matrix and the codes 00 01 10 11 (bits::codings::counting_order), six typed
 // weights, the cost function of its form, then what `then` says.
 struct WeightProbe {
   enum class Then {
@@ -53,7 +53,7 @@ struct WeightProbe {
 };
 
 inline constexpr WeightProbe weighprobe{
-    .matrix_file = "plomadnewdist2.dat", .form = cost::forms::weighprobe, .then = WeightProbe::Then::SearchWithSummary};
+    .matrix_file = "plomadnewdist2.dat", .form = cost::forms::neighbour_summary, .then = WeightProbe::Then::SearchWithSummary};
 inline constexpr WeightProbe weighprobe2{
     .matrix_file = "plomadnewdist2.dat", .form = kOwnCost, .then = WeightProbe::Then::CostOnce};
 inline constexpr WeightProbe weighprobe3{

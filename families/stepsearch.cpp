@@ -4,7 +4,9 @@
 #include <cassert>
 #include <functional>
 
+#include "core/cost.h"
 #include "core/record.h"
+#include "core/units.h"
 #include "algo/finite.h"
 #include "families/probes.h"
 #include "families/workspace.h"
@@ -12,7 +14,7 @@
 namespace stepsearch {
 
 bits::Coding coding_of(const StepSearch& program) {
-  return program.code_width == 3 ? bits::codings::stepweigh9() : bits::codings::stepweigh6();
+  return program.code_width == 3 ? bits::codings::nine_bit_xor(false) : bits::codings::counting_order(false);
 }
 
 namespace {
@@ -41,7 +43,7 @@ void search(const StepSearch& program, const cost::Funk& funk, std::span<float> 
 }  // namespace
 
 void run(const StepSearch& program) {
-  rec::open(12, "nfsearch4.out");  // kept open for the run, never written
+  rec::open(units::kResult, "nfsearch4.out");  // kept open for the run, never written
   families::Workspace ws;
   families::start_up(ws, program.matrix_file, coding_of(program));
   std::array<float, 9> store{};
@@ -113,12 +115,12 @@ std::string StepSearch::check() const {
 }
 
 void stepweigh6v() {
-  rec::open_result(12, "nfsearchv2.out");
+  rec::open_result(units::kResult, "nfsearchv2.out");
   families::Workspace ws;
-  families::start_up(ws, "plomadnewdist.dat", bits::codings::stepweigh6());
+  families::start_up(ws, "plomadnewdist.dat", bits::codings::counting_order(false));
   std::array<float, 6> weights{};
   read_weights(weights, "Weight #");
-  const cost::Funk funk(cost::forms::stepweigh6v, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
+  const cost::Funk funk(cost::forms::sense_unreported, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
   step_memory_search(funk, weights);
 }
 

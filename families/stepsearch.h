@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/bitcode.h"
-#include "core/cost.h"
 #include "algo/coordsearch.h"
+#include "core/cost_form.h"
 
 namespace stepsearch {
 
@@ -28,28 +28,28 @@ struct StepSearch {
 inline constexpr StepSearch stepweigh6{
     .matrix_file = "plomadnewdist.dat",
     .code_width = 2,
-    .form = cost::forms::stepweigh6,
+    .form = cost::forms::sense_unreported,
     .search = {.nweights = 6, .step = 0.1f, .reverse_on_equal = true, .stop_at = 5.0f},
     .pass_line_and_pause = false,
 };
 inline constexpr StepSearch stepweigh6p{
     .matrix_file = "plomadnewdist2.dat",
     .code_width = 2,
-    .form = cost::forms::stepweigh6p,
+    .form = cost::forms::neighbour_sense_unreported,
     .search = {.nweights = 6, .step = 0.01f, .reverse_on_equal = true, .stop_at = 5.0f},
     .pass_line_and_pause = true,
 };
 inline constexpr StepSearch stepweigh9{
     .matrix_file = "plomadnewdist.dat",
     .code_width = 3,
-    .form = cost::forms::stepweigh9,
+    .form = cost::forms::sense9_unreported,
     .search = {.nweights = 9, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f},
     .pass_line_and_pause = false,
 };
 inline constexpr StepSearch stepweigh9s{
     .matrix_file = "plomadnewdist.dat",
     .code_width = 3,
-    .form = cost::forms::stepweigh9s,
+    .form = cost::forms::all_pairs9_unreported,
     .search = {.nweights = 9, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f},
     .pass_line_and_pause = false,
 };

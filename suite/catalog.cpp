@@ -66,6 +66,21 @@ void run_drift(const divergence::Preset& preset, const Replicate& r) {
   divergence::run(preset, r.seed > 0 ? -r.seed : divergence::kSeed);
 }
 
+// What each fitting program's cost is made of, taken from its preset.
+CostModel anneal_model(const annealing::AnnealFit& f) {
+  return {.form = f.form, .coding = f.coding, .matrix_file = f.matrix_file, .matrix_shift = f.matrix_shift,
+          .maxscore = f.maxscore, .report = ReportTo::Files, .result_file = f.result_file,
+          .allscores_file = f.allscores_file};
+}
+CostModel probe_model(const stepsearch::WeightProbe& probe) {
+  return {.form = probe.form, .coding = bits::codings::counting_order(false), .matrix_file = probe.matrix_file,
+          .maxscore = true};
+}
+CostModel step_model(const stepsearch::StepSearch& search) {
+  return {.form = search.form, .coding = stepsearch::coding_of(search), .matrix_file = search.matrix_file,
+          .maxscore = true};
+}
+
 // The matrix files of the six blocks, each once, in the order first read.
 std::vector<std::string_view> drift_reads(const divergence::Preset& preset) {
   std::vector<std::string_view> files;
@@ -99,6 +114,7 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist2.dat"},
        .writes = kAnnealWrites6,
        .example = ex6,
+       .cost = anneal_model(annealing::kAnnealfit6a),
        .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6a); },
        .check = [] { return annealing::kAnnealfit6a.check(); }},
       {.name = "annealfit6s",
@@ -108,6 +124,7 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist2.dat"},
        .writes = kAnnealWrites6,
        .example = ex6,
+       .cost = anneal_model(annealing::kAnnealfit6s),
        .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6s); },
        .check = [] { return annealing::kAnnealfit6s.check(); }},
       {.name = "annealfit6b",
@@ -118,6 +135,7 @@ std::vector<Program> make_programs() {
        .writes = kAnnealWrites6,
        .pauses = true,
        .example = ex6,
+       .cost = anneal_model(annealing::kAnnealfit6b),
        .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6b); },
        .check = [] { return annealing::kAnnealfit6b.check(); }},
       {.name = "annealfit6c",
@@ -127,6 +145,7 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist2.dat"},
        .writes = kAnnealWrites6,
        .example = ex6,
+       .cost = anneal_model(annealing::kAnnealfit6c),
        .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6c); },
        .check = [] { return annealing::kAnnealfit6c.check(); }},
       {.name = "annealfit6d",
@@ -136,6 +155,7 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist2.dat"},
        .writes = kAnnealWrites6,
        .example = ex6,
+       .cost = anneal_model(annealing::kAnnealfit6d),
        .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6d); },
        .check = [] { return annealing::kAnnealfit6d.check(); }},
       {.name = "annealfit6x",
@@ -145,6 +165,7 @@ std::vector<Program> make_programs() {
        .reads = {"plomad74100corrected.dat"},
        .writes = {"saplomadflippedbits.out", "saallscorespflippedbits.out"},
        .example = ex6,
+       .cost = anneal_model(annealing::kAnnealfit6x),
        .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6x); },
        .check = [] { return annealing::kAnnealfit6x.check(); }},
       {.name = "annealfit9",
@@ -154,6 +175,7 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist.dat"},
        .writes = {"sapnormnegdist.out", "saallscorespnormnegdist.out"},
        .example = ex9,
+       .cost = anneal_model(annealing::kAnnealfit9),
        .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit9); },
        .check = [] { return annealing::kAnnealfit9.check(); }},
       {.name = "annealfit9x",
@@ -163,6 +185,7 @@ std::vector<Program> make_programs() {
        .reads = {"plomad74100.dat"},
        .writes = {"saplomadflippedbits.out", "saallscorespflippedbits.out"},
        .example = ex9,
+       .cost = anneal_model(annealing::kAnnealfit9x),
        .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit9x); },
        .check = [] { return annealing::kAnnealfit9x.check(); }},
       {.name = "annealtune",
@@ -177,6 +200,9 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist.dat", "ugc.dat"},
        .writes = {"sasearch6fs.out", "sasearchallscores6fs2.out", "findbestsaparams2.out"},
        .example = "--keys abcdefgh > tune.log",
+       .cost = CostModel{.form = cost::forms::sense, .coding = bits::codings::counting_order(true),
+                        .matrix_file = "plomadnewdist.dat", .report = ReportTo::Files,
+                        .result_file = "sasearch6fs.out", .allscores_file = "sasearchallscores6fs2.out"},
        .run = [](const Replicate&) { annealing::annealtune(); },
        .check = [] { return annealing::TuneGrid{}.check(); }},
       {.name = "codescore",
@@ -186,6 +212,8 @@ std::vector<Program> make_programs() {
        .reads = {"bclist.dat", "plomadnewdist.dat", "ugc.dat"},
        .writes = {"SCFallbcscores.out", "one (empty) file per label", "SCFsearchallscores6fs.out (never written)"},
        .example = "-C run1 > codescore.log",
+       .cost = CostModel{.form = cost::forms::sense_unreported, .list_skips_stop_pairs = true,
+                        .matrix_file = "plomadnewdist.dat"},
        .run = [](const Replicate&) { listfit::codescore(); },
        .check = [] { return listfit::kCodescore.check(); }},
       {.name = "codeanneal",
@@ -199,6 +227,8 @@ std::vector<Program> make_programs() {
        .writes = {"allbcscores.out", "one report file per label", "sasearchallscores6fs.out (never written)"},
        .extra = Extra::SeedText,
        .example = "--keys seed0002 > codeanneal.log",
+       .cost = CostModel{.form = cost::forms::neighbour_result_only, .matrix_file = "plomadnewdist2.dat",
+                        .maxscore = true, .report = ReportTo::LabelFile},
        .run = run_codeanneal,
        .check = [] { return listfit::BatchAnneal{}.check(); }},
       {.name = "codelister",
@@ -217,6 +247,7 @@ std::vector<Program> make_programs() {
        .writes = {},
        .pauses = true,
        .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
+       .cost = probe_model(stepsearch::weighprobe),
        .run = [](const Replicate&) { stepsearch::run(stepsearch::weighprobe); },
        .check = [] { return stepsearch::weighprobe.check(); }},
       {.name = "weighprobe2",
@@ -227,6 +258,7 @@ std::vector<Program> make_programs() {
        .writes = {},
        .pauses = true,
        .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
+       .cost = probe_model(stepsearch::weighprobe2),
        .run = [](const Replicate&) { stepsearch::run(stepsearch::weighprobe2); },
        .check = [] { return stepsearch::weighprobe2.check(); }},
       {.name = "weighprobe3",
@@ -237,6 +269,7 @@ std::vector<Program> make_programs() {
        .writes = {},
        .pauses = true,
        .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
+       .cost = probe_model(stepsearch::weighprobe3),
        .run = [](const Replicate&) { stepsearch::run(stepsearch::weighprobe3); },
        .check = [] { return stepsearch::weighprobe3.check(); }},
       {.name = "stepweigh6",
@@ -246,6 +279,7 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist.dat"},
        .writes = {"nfsearch4.out (opened, never written)"},
        .example = exw6,
+       .cost = step_model(stepsearch::stepweigh6),
        .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh6); },
        .check = [] { return stepsearch::stepweigh6.check(); }},
       {.name = "stepweigh6p",
@@ -256,6 +290,7 @@ std::vector<Program> make_programs() {
        .writes = {"nfsearch4.out (opened, never written)"},
        .pauses = true,
        .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
+       .cost = step_model(stepsearch::stepweigh6p),
        .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh6p); },
        .check = [] { return stepsearch::stepweigh6p.check(); }},
       {.name = "stepweigh9",
@@ -265,6 +300,7 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist.dat"},
        .writes = {"nfsearch4.out (opened, never written)"},
        .example = exw9,
+       .cost = step_model(stepsearch::stepweigh9),
        .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh9); },
        .check = [] { return stepsearch::stepweigh9.check(); }},
       {.name = "stepweigh9s",
@@ -274,6 +310,7 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist.dat"},
        .writes = {"nfsearch4.out (opened, never written)"},
        .example = exw9,
+       .cost = step_model(stepsearch::stepweigh9s),
        .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh9s); },
        .check = [] { return stepsearch::stepweigh9s.check(); }},
       {.name = "stepweigh6v",
@@ -283,6 +320,8 @@ std::vector<Program> make_programs() {
        .reads = {"plomadnewdist.dat"},
        .writes = {"nfsearchv2.out"},
        .example = exw6,
+       .cost = CostModel{.form = cost::forms::sense_unreported, .coding = bits::codings::counting_order(false),
+                        .matrix_file = "plomadnewdist.dat", .maxscore = true},
        .run = [](const Replicate&) { stepsearch::stepweigh6v(); }},
       {.name = "driftscore",
        .summary = "scores 20 randomly diverged copies of the genetic code under six distance matrices",

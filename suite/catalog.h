@@ -8,9 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/bitcode.h"
+#include "core/cost_form.h"
 
 namespace suite {
 
@@ -49,6 +53,28 @@ struct Replicate {
   std::string keys;       // empty: the program's own
 };
 
+// Where a fitting program's fit reports go.
+enum class ReportTo : std::uint8_t {
+  Nothing,    // it never writes a fit report
+  Files,      // its result file (units::kResult) and all-scores file (units::kAllScores)
+  LabelFile,  // a file named by the coding's 24-character label (the batch annealer)
+};
+
+// What a fitting program's cost is: the form, the coding, the matrix file it
+// reads (with its shift and whether the matrix maximum is what one-stop pairs
+// are fitted to) and where its fit reports go.
+struct CostModel {
+  cost::CostForm form;
+  std::optional<bits::Coding> coding = std::nullopt;  // none: every entry of the bit-code list gives one
+  bool list_skips_stop_pairs = false;  // list programs: pairs with a stop codon get no entry
+  std::string_view matrix_file;
+  float matrix_shift = 0.0f;
+  bool maxscore = false;
+  ReportTo report = ReportTo::Nothing;
+  std::string_view result_file = {};
+  std::string_view allscores_file = {};
+};
+
 struct Program {
   std::string_view name;
   std::string_view summary;  // one line
@@ -59,6 +85,7 @@ struct Program {
   bool pauses = false;
   Extra extra = Extra::None;
   std::string_view example;  // the arguments of one example command line
+  std::optional<CostModel> cost = std::nullopt;  // the programs that fit weights
   void (*run)(const Replicate&);  // the family runner with the program's preset
   // The preset's check: empty when the row can run, else what is wrong.
   // None for the programs without a preset (the input tools, stepweigh6v).

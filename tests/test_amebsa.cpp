@@ -360,10 +360,10 @@ TEST(Amebsa, OnTheFitCost) {
   mat::DistanceMatrix m;
   for (int x = 1; x <= 20; ++x)
     for (int y = 1; y <= 20; ++y) m[mat::element_index(x, y)] = 0.5f * static_cast<float>(std::abs(x - y));
-  const bits::Coding coding = bits::codings::annealfit6c();
+  const bits::Coding coding = bits::codings::counting_order(false);
   const bits::FlipTable table =
       bits::build_flip_table(bits::build_codon_bits(coding), coding.sense, coding.skip_stop_pairs, code);
-  const cost::Funk funk(cost::forms::annealfit6c, table, code, m, mat::matrix_max(m));
+  const cost::Funk funk(cost::forms::neighbour, table, code, m, mat::matrix_max(m));
   auto cost = [&funk](std::span<const float> w) { return funk.cost(w); };
 
   Simplex s;

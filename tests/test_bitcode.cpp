@@ -35,7 +35,7 @@ TEST(CodonBits, CodesOfTheThreeBasesInPositionOrder) {
   EXPECT_EQ(bits_text(fmat, "ATG"), "100011");
 
   // Each position takes its own code in the per-position codings.
-  const auto a = bits::build_codon_bits(bits::codings::annealfit6a());
+  const auto a = bits::build_codon_bits(bits::codings::shared_ag());
   EXPECT_EQ(bits_text(a, "CAG"), "101111");
   EXPECT_EQ(bits_text(a, "GCA"), "010110");
   const auto nine = bits::build_codon_bits(bits::codings::nine_bit_xor(false));
@@ -56,13 +56,13 @@ TEST(FlipString, Examples) {
       {"C to A flips both bits", bits::codings::counting_order(false), "CTT", "ATT", "110000"},
       {"identical codons", bits::codings::counting_order(false), "GAC", "GAC", "000000"},
       {"three positions", bits::codings::counting_order(false), "TTT", "GGG", "111111"},
-      {"A and G share 11 at position 2", bits::codings::annealfit6a(), "TAT", "TGT", "000000"},
-      {"annealfit6a T to A at position 2", bits::codings::annealfit6a(), "TAT", "TTT", "001100"},
-      {"complement, identical", bits::codings::annealfit6x(), "TTT", "TTT", "111111"},
-      {"complement, T to C", bits::codings::annealfit6x(), "TTT", "TTC", "111100"},
+      {"A and G share 11 at position 2", bits::codings::shared_ag(), "TAT", "TGT", "000000"},
+      {"annealfit6a T to A at position 2", bits::codings::shared_ag(), "TAT", "TTT", "001100"},
+      {"complement, identical", bits::codings::complement_flip(), "TTT", "TTT", "111111"},
+      {"complement, T to C", bits::codings::complement_flip(), "TTT", "TTC", "111100"},
       {"nine bits, T to G", bits::codings::nine_bit_xor(false), "TTT", "TTG", "000000110"},
-      {"nine bits complement", bits::codings::annealfit9x(), "TTT", "TTG", "111111001"},
-      {"C and A share 00 at position 3", bits::codings::annealfit6s(), "TTC", "TTA", "000000"},
+      {"nine bits complement", bits::codings::nine_bit_complement(), "TTT", "TTG", "111111001"},
+      {"C and A share 00 at position 3", bits::codings::shared_ca(), "TTC", "TTA", "000000"},
   };
   for (const Case& c : cases) EXPECT_EQ(flip_text(c.coding, c.first, c.second), c.flip) << c.what;
 }
@@ -85,28 +85,24 @@ TEST(MakeCoding, CodesAreCutOrBlankPaddedToTheWidth) {
 }
 
 TEST(FlipTable, MaskBitNIsCharacterNOfTheFlipString) {
-  const bits::Coding codings[] = {bits::codings::counting_order(false), bits::codings::annealfit6a(),
-                                  bits::codings::annealfit6s(), bits::codings::annealfit6x(),
-                                  bits::codings::annealfit9x(), bits::codings::nine_bit_xor(false)};
+  const bits::Coding codings[] = {bits::codings::counting_order(false), bits::codings::shared_ag(),
+                                  bits::codings::shared_ca(), bits::codings::complement_flip(),
+                                  bits::codings::nine_bit_complement(), bits::codings::nine_bit_xor(false)};
   const auto numbers = all_sense_but({});
   for (const auto& coding : codings) {
     const auto fmat = bits::build_codon_bits(coding);
     const auto table = bits::build_flip_table(fmat, coding.sense, coding.skip_stop_pairs, numbers);
     ASSERT_EQ(table.nbits, 3 * coding.width);
-    for (int i1 = 0; i1 < 4; ++i1)
-      for (int j1 = 0; j1 < 4; ++j1)
-        for (int k1 = 0; k1 < 4; ++k1)
-          for (int i2 = 0; i2 < 4; ++i2)
-            for (int j2 = 0; j2 < 4; ++j2)
-              for (int k2 = 0; k2 < 4; ++k2) {
-                const int c1 = gc::codon_index(i1, j1, k1), c2 = gc::codon_index(i2, j2, k2);
-                const auto f = bits::flip_string(fmat, coding.sense, c1, c2);
-                std::uint16_t mask = 0;
-                for (int n = 0; n < table.nbits; ++n)
-                  if (f[n] == '1') mask = static_cast<std::uint16_t>(mask | (1u << n));
-                ASSERT_EQ(table.mask[bits::pair_index(i1, j1, k1, i2, j2, k2)], mask);
-                ASSERT_EQ(bits::pair_index(i1, j1, k1, i2, j2, k2), c1 + 64 * c2);
-              }
+    bits::for_each_codon_pair([&](const bits::CodonPair& pair) {
+      const auto [i1, j1, k1, i2, j2, k2] = pair;
+      const int c1 = pair.first(), c2 = pair.second();
+      const auto f = bits::flip_string(fmat, coding.sense, c1, c2);
+      std::uint16_t mask = 0;
+      for (int n = 0; n < table.nbits; ++n)
+        if (f[n] == '1') mask = static_cast<std::uint16_t>(mask | (1u << n));
+      ASSERT_EQ(table.mask[bits::pair_index(i1, j1, k1, i2, j2, k2)], mask);
+      ASSERT_EQ(bits::pair_index(i1, j1, k1, i2, j2, k2), c1 + 64 * c2);
+    });
   }
 }
 
@@ -146,20 +142,20 @@ TEST(Codings, EveryProgramsCodes) {
   using bits::FlipSense;
   namespace c = bits::codings;
   const Row rows[] = {
-      {"annealfit6s", c::annealfit6s(), "00 01 11 10;01 00 00 10;01 00 00 10", FlipSense::Xor, true},
-      {"annealfit6a", c::annealfit6a(), "00 10 11 01;00 01 11 11;00 01 10 11", FlipSense::Xor, false},
-      {"annealtune", c::annealtune(), "00 01 10 11;00 01 10 11;00 01 10 11", FlipSense::Xor, true},
-      {"annealfit6b", c::annealfit6b(), "00 01 10 11;00 01 10 11;00 01 10 11", FlipSense::Xor, false},
-      {"annealfit6c", c::annealfit6c(), "00 01 10 11;00 01 10 11;00 01 10 11", FlipSense::Xor, false},
-      {"annealfit6d", c::annealfit6d(), "00 01 10 11;00 01 10 11;00 01 10 11", FlipSense::Xor, false},
-      {"weighprobe", c::weighprobe(), "00 01 10 11;00 01 10 11;00 01 10 11", FlipSense::Xor, false},
-      {"annealfit6x", c::annealfit6x(), "00 11 01 10;00 11 01 10;00 11 01 10", FlipSense::Complement, true},
-      {"stepweigh6", c::stepweigh6(), "00 01 10 11;00 01 10 11;00 01 10 11", FlipSense::Xor, false},
-      {"annealfit9x", c::annealfit9x(), "001 010 100 111;001 010 100 111;001 010 100 111",
+      {"annealfit6s", c::shared_ca(), "00 01 11 10;01 00 00 10;01 00 00 10", FlipSense::Xor, true},
+      {"annealfit6a", c::shared_ag(), "00 10 11 01;00 01 11 11;00 01 10 11", FlipSense::Xor, false},
+      {"annealtune", c::counting_order(true), "00 01 10 11;00 01 10 11;00 01 10 11", FlipSense::Xor, true},
+      {"annealfit6b", c::counting_order(false), "00 01 10 11;00 01 10 11;00 01 10 11", FlipSense::Xor, false},
+      {"annealfit6c", c::counting_order(false), "00 01 10 11;00 01 10 11;00 01 10 11", FlipSense::Xor, false},
+      {"annealfit6d", c::counting_order(false), "00 01 10 11;00 01 10 11;00 01 10 11", FlipSense::Xor, false},
+      {"weighprobe", c::counting_order(false), "00 01 10 11;00 01 10 11;00 01 10 11", FlipSense::Xor, false},
+      {"annealfit6x", c::complement_flip(), "00 11 01 10;00 11 01 10;00 11 01 10", FlipSense::Complement, true},
+      {"stepweigh6", c::counting_order(false), "00 01 10 11;00 01 10 11;00 01 10 11", FlipSense::Xor, false},
+      {"annealfit9x", c::nine_bit_complement(), "001 010 100 111;001 010 100 111;001 010 100 111",
        FlipSense::Complement, true},
-      {"stepweigh9", c::stepweigh9(), "001 010 100 111;001 010 100 111;001 010 100 111", FlipSense::Xor,
+      {"stepweigh9", c::nine_bit_xor(false), "001 010 100 111;001 010 100 111;001 010 100 111", FlipSense::Xor,
        false},
-      {"annealfit9", c::annealfit9(), "001 010 100 111;001 010 100 111;001 010 100 111", FlipSense::Xor,
+      {"annealfit9", c::nine_bit_xor(true), "001 010 100 111;001 010 100 111;001 010 100 111", FlipSense::Xor,
        true},
   };
   for (const Row& r : rows) {

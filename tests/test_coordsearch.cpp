@@ -311,7 +311,7 @@ TEST(CoordSearch, FitCostWithInertWeights) {
   const bits::Coding coding = bits::make_uniform_coding({"00", "01", "00", "01"}, bits::FlipSense::Xor, false);
   const bits::FlipTable table =
       bits::build_flip_table(bits::build_codon_bits(coding), coding.sense, coding.skip_stop_pairs, code);
-  const cost::Funk funk(cost::forms::codescore, table, code, m, 0.0f);
+  const cost::Funk funk(cost::forms::sense_unreported, table, code, m, 0.0f);
   auto inert = [&funk](int pos) {
     for (const cost::CountedPair& pair : funk.pairs())
       if (pair.mask & (1u << (pos - 1))) return false;

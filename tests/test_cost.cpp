@@ -11,6 +11,7 @@
 
 #include "core/bitcode.h"
 #include "core/cost.h"
+#include "suite/catalog.h"
 #include "support/codons.h"
 #include "support/plain_tables.h"
 #include "support/run_program.h"
@@ -52,26 +53,23 @@ bits::FlipTable table_of(const bits::Coding& coding, const gc::AminoNumbers& cod
 
 std::uint32_t bits_of(float f) { return std::bit_cast<std::uint32_t>(f); }
 
-// Every deliverable's form with the coding its program builds.
-struct Deliverable {
-  const char* name;
+// Every fitting program of the program table: its form with the coding it
+// builds (a list program with a coding its list could hold).
+struct FittingProgram {
+  std::string_view name;
   cost::CostForm form;
   bits::Coding coding;
 };
-std::vector<Deliverable> deliverables() {
-  namespace f = cost::forms;
-  namespace c = bits::codings;
-  return {
-      {"annealfit6c", f::annealfit6c, c::annealfit6c()}, {"weighprobe", f::weighprobe, c::weighprobe()},
-      {"annealfit6b", f::annealfit6b, c::annealfit6b()}, {"codeanneal", f::codeanneal, c::annealfit6a()},
-      {"annealfit6a", f::annealfit6a, c::annealfit6a()}, {"annealfit6d", f::annealfit6d, c::annealfit6d()},
-      {"annealfit6s", f::annealfit6s, c::annealfit6s()}, {"annealtune", f::annealtune, c::annealtune()},
-      {"annealfit6x", f::annealfit6x, c::annealfit6x()}, {"codescore", f::codescore, c::annealfit6s()},
-      {"annealfit9", f::annealfit9, c::annealfit9()},    {"annealfit9x", f::annealfit9x, c::annealfit9x()},
-      {"stepweigh6", f::stepweigh6, c::stepweigh6()},    {"stepweigh6p", f::stepweigh6p, c::stepweigh6()},
-      {"stepweigh9", f::stepweigh9, c::stepweigh9()},    {"stepweigh9s", f::stepweigh9s, c::stepweigh9()},
-      {"stepweigh6v", f::stepweigh6v, c::stepweigh6()},
-  };
+std::vector<FittingProgram> fitting_programs() {
+  std::vector<FittingProgram> out;
+  for (const suite::Program& p : suite::programs()) {
+    if (!p.cost) continue;
+    bits::Coding coding = bits::codings::shared_ag();
+    coding.skip_stop_pairs = p.cost->list_skips_stop_pairs;
+    if (p.cost->coding) coding = *p.cost->coding;
+    out.push_back({p.name, p.cost->form, coding});
+  }
+  return out;
 }
 
 // ------------------------------------------------------------------ pairs --
@@ -98,12 +96,12 @@ TEST(CountedPairs, StandardCodeCountsPerPairSet) {
     int total, sense, one_stop, two_stop;
   };
   const Case cases[] = {
-      {cost::forms::annealfit6c, bits::codings::annealfit6c(), 576, 526, 46, 4},
-      {cost::forms::annealfit6a, bits::codings::counting_order(false), 576, 526, 46, 4},
-      {cost::forms::annealfit6d, bits::codings::annealfit6d(), 526, 526, 0, 0},
-      {cost::forms::annealfit6s, bits::codings::annealfit6s(), 3721, 3721, 0, 0},
-      {cost::forms::annealfit9x, bits::codings::annealfit9x(), 3721, 3721, 0, 0},
-      {cost::forms::stepweigh9s, bits::codings::stepweigh9(), 4096, 3721, 366, 9},
+      {cost::forms::neighbour, bits::codings::counting_order(false), 576, 526, 46, 4},
+      {cost::forms::pattern, bits::codings::counting_order(false), 576, 526, 46, 4},
+      {cost::forms::neighbour_sense, bits::codings::counting_order(false), 526, 526, 0, 0},
+      {cost::forms::sense, bits::codings::shared_ca(), 3721, 3721, 0, 0},
+      {cost::forms::sense9_offset, bits::codings::nine_bit_complement(), 3721, 3721, 0, 0},
+      {cost::forms::all_pairs9_unreported, bits::codings::nine_bit_xor(false), 4096, 3721, 366, 9},
   };
   for (const Case& c : cases) {
     const cost::Funk funk(c.form, table_of(c.coding, code), code, m, maximum(m));
@@ -120,7 +118,7 @@ TEST(CountedPairs, EnumerationOrderAndTargets) {
   const auto& code = standard_code();
   const auto& m = example_matrix();
   const float maxscore = maximum(m);
-  const cost::Funk funk(cost::forms::annealfit6c, table_of(bits::codings::annealfit6c(), code), code, m, maxscore);
+  const cost::Funk funk(cost::forms::neighbour, table_of(bits::codings::counting_order(false), code), code, m, maxscore);
   // i1 outermost, then j1, k1, i2, j2, k2 innermost.
   int last_key = -1;
   std::vector<std::pair<int, int>> two_stop;
@@ -160,20 +158,20 @@ TEST(CountedPairs, PatternSetWithSharedCodes) {
     return false;
   };
   // Distinct codes at every position: the pattern set is the neighbour set.
-  const cost::Funk distinct(cost::forms::annealfit6a, table_of(bits::codings::counting_order(false), code), code, m, 0.0f);
-  const cost::Funk neighbour(cost::forms::annealfit6c, table_of(bits::codings::counting_order(false), code), code, m, 0.0f);
+  const cost::Funk distinct(cost::forms::pattern, table_of(bits::codings::counting_order(false), code), code, m, 0.0f);
+  const cost::Funk neighbour(cost::forms::neighbour, table_of(bits::codings::counting_order(false), code), code, m, 0.0f);
   ASSERT_EQ(distinct.pair_count(), neighbour.pair_count());
   for (int n = 0; n < distinct.pair_count(); ++n) {
     EXPECT_EQ(distinct.pairs()[n].first, neighbour.pairs()[n].first);
     EXPECT_EQ(distinct.pairs()[n].second, neighbour.pairs()[n].second);
   }
   // A and G share 11 at position 2 in annealfit6a's coding.
-  const cost::Funk shared(cost::forms::annealfit6a, table_of(bits::codings::annealfit6a(), code), code, m, 0.0f);
+  const cost::Funk shared(cost::forms::pattern, table_of(bits::codings::shared_ag(), code), code, m, 0.0f);
   EXPECT_FALSE(has(shared, "TAT", "TGT"));
   EXPECT_TRUE(has(shared, "TAT", "CGT"));
   EXPECT_TRUE(has(shared, "TAT", "TTT"));
   // The neighbour set keeps a pair whose flip string is all zeros; it counts with score 0.
-  const cost::Funk base(cost::forms::annealfit6c, table_of(bits::codings::annealfit6a(), code), code, m, 0.0f);
+  const cost::Funk base(cost::forms::neighbour, table_of(bits::codings::shared_ag(), code), code, m, 0.0f);
   for (const auto& p : base.pairs())
     if (p.first == codon("TAT") && p.second == codon("TGT")) {
       EXPECT_EQ(p.mask, 0);
@@ -200,32 +198,27 @@ float rule_cost(const Rule& r, std::span<const float> w, const bits::Coding& cod
   const auto fmat = bits::build_codon_bits(coding);
   const int nbits = 3 * coding.width;
   float diff = 0.0f;
-  for (int i1 = 0; i1 < 4; ++i1)
-    for (int j1 = 0; j1 < 4; ++j1)
-      for (int k1 = 0; k1 < 4; ++k1)
-        for (int i2 = 0; i2 < 4; ++i2)
-          for (int j2 = 0; j2 < 4; ++j2)
-            for (int k2 = 0; k2 < 4; ++k2) {
-              const int c1 = gc::codon_index(i1, j1, k1), c2 = gc::codon_index(i2, j2, k2);
-              std::array<char, 9> f{};
-              for (int n = 0; n < nbits; ++n) {
-                const bool x = fmat.bits[c1][n] == '1', y = fmat.bits[c2][n] == '1';
-                f[n] = (coding.sense == bits::FlipSense::Xor) == (x != y) ? '1' : '0';
-              }
-              const int a1 = code[c1], a2 = code[c2];
-              if (!r.counted(c1, c2, f, a1 != -1, a2 != -1)) continue;
-              float score = 0.0f;
-              for (int n = 0; n < nbits; ++n)
-                if (f[n] == '1') score = score + w[n];
-              float e;
-              if (a1 != -1 && a2 != -1)
-                e = score - m[mat::element_index(a1, a2)] + r.offset;
-              else if (a1 == -1 && a2 == -1)
-                e = score;
-              else
-                e = score - (r.one_stop_fixed ? r.one_stop : maxscore);
-              diff = diff + std::fabs(e);
-            }
+  bits::for_each_codon_pair([&](const bits::CodonPair& pair) {
+    const int c1 = pair.first(), c2 = pair.second();
+    std::array<char, 9> f{};
+    for (int n = 0; n < nbits; ++n) {
+      const bool x = fmat.bits[c1][n] == '1', y = fmat.bits[c2][n] == '1';
+      f[n] = (coding.sense == bits::FlipSense::Xor) == (x != y) ? '1' : '0';
+    }
+    const int a1 = code[c1], a2 = code[c2];
+    if (!r.counted(c1, c2, f, a1 != -1, a2 != -1)) return;
+    float score = 0.0f;
+    for (int n = 0; n < nbits; ++n)
+      if (f[n] == '1') score = score + w[n];
+    float e;
+    if (a1 != -1 && a2 != -1)
+      e = score - m[mat::element_index(a1, a2)] + r.offset;
+    else if (a1 == -1 && a2 == -1)
+      e = score;
+    else
+      e = score - (r.one_stop_fixed ? r.one_stop : maxscore);
+    diff = diff + std::fabs(e);
+  });
   return diff;
 }
 
@@ -247,6 +240,7 @@ std::map<std::string, Rule> rules() {
   const auto all = [](int, int, const std::array<char, 9>&, bool, bool) { return true; };
   return {
       {"annealfit6c", {neighbour, false, 0, 0}},  {"weighprobe", {neighbour, false, 0, 0}},
+      {"weighprobe2", {neighbour, false, 0, 0}},  {"weighprobe3", {neighbour, false, 0, 0}},
       {"annealfit6b", {neighbour, false, 0, 0}},  {"codeanneal", {neighbour, false, 0, 0}},
       {"annealfit6a", {pattern, false, 0, 0}},    {"annealfit6d", {neighbour_sense, false, 0, 0}},
       {"annealfit6s", {sense, false, 0, 0}},      {"annealtune", {sense, false, 0, 0}},
@@ -258,7 +252,27 @@ std::map<std::string, Rule> rules() {
   };
 }
 
-TEST(Cost, EveryDeliverablesFormComputesItsProgramsCost) {
+// The programs that fit weights are the annealing fits, the list fits and the
+// probes and step searches; each has its cost model, and the others have none,
+// so iterating the table misses no form.
+TEST(Cost, EveryFittingProgramHasItsCostModel) {
+  for (const suite::Program& p : suite::programs()) {
+    const bool fits = p.family == suite::Family::AnnealingFit || p.family == suite::Family::ListFit ||
+                      p.family == suite::Family::StepSearch;
+    EXPECT_EQ(p.cost.has_value(), fits) << p.name;
+    if (!p.cost) continue;
+    EXPECT_EQ(p.cost->coding.has_value(), p.family != suite::Family::ListFit) << p.name;
+    if (p.cost->form.report == cost::Report::Never) {
+      EXPECT_EQ(p.cost->report, suite::ReportTo::Nothing) << p.name;
+    }
+    if (p.cost->report == suite::ReportTo::Files) {
+      EXPECT_FALSE(p.cost->result_file.empty()) << p.name;
+      EXPECT_FALSE(p.cost->allscores_file.empty()) << p.name;
+    }
+  }
+}
+
+TEST(Cost, EveryProgramsFormComputesItsCost) {
   const auto& m = example_matrix();
   const float maxscore = maximum(m);
   const auto r = rules();
@@ -269,11 +283,11 @@ TEST(Cost, EveryDeliverablesFormComputesItsProgramsCost) {
   };
   for (const char* file : {"codes/ugc.dat", "codes/ncbi02.dat", "codes/ncbi06.dat"}) {
     const auto code = read_code(test_data(file).string());
-    for (const auto& d : deliverables()) {
+    for (const auto& d : fitting_programs()) {
       const cost::Funk funk(d.form, table_of(d.coding, code), code, m, maxscore);
       for (const auto& w : weight_sets) {
         const std::span<const float> ws(w.data(), d.form.nweights);
-        EXPECT_EQ(bits_of(funk.cost(ws)), bits_of(rule_cost(r.at(d.name), ws, d.coding, code, m, maxscore)))
+        EXPECT_EQ(bits_of(funk.cost(ws)), bits_of(rule_cost(r.at(std::string(d.name)), ws, d.coding, code, m, maxscore)))
             << d.name << " " << file;
       }
     }
@@ -287,36 +301,31 @@ TEST(Cost, AllWeightsZero) {
   const std::array<float, 9> zero{};
   // Sum, in pair order, of |distance| over the sense neighbour pairs, |maxscore| for one stop codon.
   float expected = 0.0f;
-  for (int i1 = 0; i1 < 4; ++i1)
-    for (int j1 = 0; j1 < 4; ++j1)
-      for (int k1 = 0; k1 < 4; ++k1)
-        for (int i2 = 0; i2 < 4; ++i2)
-          for (int j2 = 0; j2 < 4; ++j2)
-            for (int k2 = 0; k2 < 4; ++k2) {
-              const int c1 = gc::codon_index(i1, j1, k1), c2 = gc::codon_index(i2, j2, k2);
-              if (!differ_at_one(c1, c2)) continue;
-              const int a1 = code[c1], a2 = code[c2];
-              if (a1 != -1 && a2 != -1) expected += std::fabs(m[mat::element_index(a1, a2)]);
-              else if ((a1 == -1) != (a2 == -1)) expected += std::fabs(maxscore);
-            }
+  bits::for_each_codon_pair([&](const bits::CodonPair& pair) {
+    const int c1 = pair.first(), c2 = pair.second();
+    if (!differ_at_one(c1, c2)) return;
+    const int a1 = code[c1], a2 = code[c2];
+    if (a1 != -1 && a2 != -1) expected += std::fabs(m[mat::element_index(a1, a2)]);
+    else if ((a1 == -1) != (a2 == -1)) expected += std::fabs(maxscore);
+  });
   // The flip table plays no part: any coding gives the same cost.
-  for (const auto& coding : {bits::codings::annealfit6c(), bits::codings::annealfit6a(), bits::codings::annealfit6x()}) {
+  for (const auto& coding : {bits::codings::counting_order(false), bits::codings::shared_ag(), bits::codings::complement_flip()}) {
     const auto table = bits::build_flip_table(bits::build_codon_bits(coding), coding.sense, false, code);
-    EXPECT_EQ(cost::Funk(cost::forms::annealfit6c, table, code, m, maxscore).cost(zero), expected);
+    EXPECT_EQ(cost::Funk(cost::forms::neighbour, table, code, m, maxscore).cost(zero), expected);
   }
 
   // annealfit6d counts no pair with a stop codon: maxscore has no effect.
-  const auto t = table_of(bits::codings::annealfit6d(), code);
-  EXPECT_EQ(cost::Funk(cost::forms::annealfit6d, t, code, m, maxscore).cost(zero),
-            cost::Funk(cost::forms::annealfit6d, t, code, m, 1000.0f).cost(zero));
+  const auto t = table_of(bits::codings::counting_order(false), code);
+  EXPECT_EQ(cost::Funk(cost::forms::neighbour_sense, t, code, m, maxscore).cost(zero),
+            cost::Funk(cost::forms::neighbour_sense, t, code, m, 1000.0f).cost(zero));
 
   // With the offset, a pair at distance 5.5 adds nothing.
   mat::DistanceMatrix flat;
   flat.fill(5.5f);
-  EXPECT_EQ(cost::Funk(cost::forms::annealfit9x, table_of(bits::codings::annealfit9x(), code), code, flat, 0.0f).cost(zero),
+  EXPECT_EQ(cost::Funk(cost::forms::sense9_offset, table_of(bits::codings::nine_bit_complement(), code), code, flat, 0.0f).cost(zero),
             0.0f);
   flat.fill(7.0f);
-  EXPECT_EQ(cost::Funk(cost::forms::annealfit9x, table_of(bits::codings::annealfit9x(), code), code, flat, 0.0f).cost(zero),
+  EXPECT_EQ(cost::Funk(cost::forms::sense9_offset, table_of(bits::codings::nine_bit_complement(), code), code, flat, 0.0f).cost(zero),
             3721 * 1.5f);
 }
 
@@ -330,7 +339,7 @@ TEST(Cost, MatchesTheLiteralLoopBitForBitOnRandomWeights) {
     const auto code = read_code(test_data(file).string());
     for (const auto& m : matrices) {
       const float maxscore = maximum(m);
-      for (const auto& d : deliverables()) {
+      for (const auto& d : fitting_programs()) {
         const auto fmat = bits::build_codon_bits(d.coding);
         const cost::Funk funk(d.form, bits::build_flip_table(fmat, d.coding.sense, d.coding.skip_stop_pairs, code),
                               code, m, maxscore);
@@ -357,13 +366,13 @@ TEST(Cost, MatchesTheLiteralLoopBitForBitOnRandomWeights) {
 TEST(Cost, RunningCostAfterEachFirstBase) {
   const auto& code = standard_code();
   const auto& m = example_matrix();
-  const cost::Funk funk(cost::forms::annealfit6b, table_of(bits::codings::annealfit6b(), code), code, m, maximum(m));
+  const cost::Funk funk(cost::forms::neighbour_paused, table_of(bits::codings::counting_order(false), code), code, m, maximum(m));
   const std::array<float, 6> w = {0.5f, 1.25f, 2.0f, 0.75f, 1.5f, 0.25f};
   // Independent running sums, split where the first codon's first base changes.
   std::vector<float> expected;
   float diff = 0.0f;
   int base = 0;
-  const auto fmat = bits::build_codon_bits(bits::codings::annealfit6b());
+  const auto fmat = bits::build_codon_bits(bits::codings::counting_order(false));
   for (const auto& p : funk.pairs()) {
     while (p.first % 4 != base) {
       expected.push_back(diff);
@@ -387,9 +396,9 @@ TEST(Cost, RunningCostAfterEachFirstBase) {
 TEST(Cost, LastSignedFigureIsThePairWithTheLastSenseCodon) {
   const auto& code = standard_code();
   const auto& m = example_matrix();
-  const auto coding = bits::codings::stepweigh6();
+  const auto coding = bits::codings::counting_order(false);
   const auto fmat = bits::build_codon_bits(coding);
-  const cost::Funk funk(cost::forms::stepweigh6v, table_of(coding, code), code, m, 0.0f);
+  const cost::Funk funk(cost::forms::sense_unreported, table_of(coding, code), code, m, 0.0f);
   const std::array<float, 6> w = {0.3f, 1.1f, 2.6f, 0.8f, 1.9f, 0.4f};
   std::array<float, 64> figures;
   figures.fill(99.0f);
@@ -413,20 +422,20 @@ TEST(Funk, RejectsArgumentsItCannotUse) {
   const auto& code = standard_code();
   const auto& m = example_matrix();
   // Six-weight form on a nine-bit table.
-  EXPECT_THROW(cost::Funk(cost::forms::annealfit6c, table_of(bits::codings::annealfit9x(), code), code, m, 0.0f),
+  EXPECT_THROW(cost::Funk(cost::forms::neighbour, table_of(bits::codings::nine_bit_complement(), code), code, m, 0.0f),
                std::invalid_argument);
   // An amino-acid number the matrix has no row for.
   auto bad = code;
   bad[codon("ATG")] = 21;
-  EXPECT_THROW(cost::Funk(cost::forms::annealfit6s, table_of(bits::codings::annealfit6s(), code), bad, m, 0.0f),
+  EXPECT_THROW(cost::Funk(cost::forms::sense, table_of(bits::codings::shared_ca(), code), bad, m, 0.0f),
                std::invalid_argument);
   bad[codon("ATG")] = 0;
-  EXPECT_THROW(cost::Funk(cost::forms::annealfit6s, table_of(bits::codings::annealfit6s(), code), bad, m, 0.0f),
+  EXPECT_THROW(cost::Funk(cost::forms::sense, table_of(bits::codings::shared_ca(), code), bad, m, 0.0f),
                std::invalid_argument);
   // A form that fits pairs with a stop codon on a table that skipped them.
-  EXPECT_THROW(cost::Funk(cost::forms::stepweigh9s, table_of(bits::codings::annealfit9(), code), code, m, 0.0f),
+  EXPECT_THROW(cost::Funk(cost::forms::all_pairs9_unreported, table_of(bits::codings::nine_bit_xor(true), code), code, m, 0.0f),
                std::invalid_argument);
-  EXPECT_NO_THROW(cost::Funk(cost::forms::annealfit9, table_of(bits::codings::annealfit9(), code), code, m, 0.0f));
+  EXPECT_NO_THROW(cost::Funk(cost::forms::sense9, table_of(bits::codings::nine_bit_xor(true), code), code, m, 0.0f));
 }
 
 }  // namespace

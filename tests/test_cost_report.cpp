@@ -29,15 +29,15 @@ struct DriverRun {
   std::string result, allscores;
 };
 
-// The driver in a copy of the example working directory: the deliverable's
+// The driver in a copy of the example working directory: the program's
 // form with the standard code, then the scripted calls.
-DriverRun report_run(const std::string& deliverable, const std::string& calls, bool pty = false,
+DriverRun report_run(const std::string& program, const std::string& calls, bool pty = false,
                const std::string& earlier_result = "") {
   TempDir dir;
   testsupport::copy_example_workdir(dir.path());
   if (!earlier_result.empty()) testsupport::write_file(dir / "result.out", earlier_result);
   testsupport::RunOptions o;
-  o.stdin_text = "report\n" + deliverable + "\nugc.dat\n" + calls;
+  o.stdin_text = "report\n" + program + "\nugc.dat\n" + calls;
   o.pty = pty;
   DriverRun run{run_program("costdriver", dir.path(), o), "", ""};
   run.result = read_file(dir / "result.out");
@@ -47,7 +47,7 @@ DriverRun report_run(const std::string& deliverable, const std::string& calls, b
 
 TEST(FitReport, ExactRecordsForEachForm) {
   struct Case {
-    const char* deliverable;
+    const char* program;
     const char* weights;
   };
   const Case cases[] = {
@@ -57,10 +57,10 @@ TEST(FitReport, ExactRecordsForEachForm) {
       {"codeanneal", "0.5\n1.25\n2\n0.75\n1.5\n0.25\n"},         // count 4096, result file only
   };
   for (const Case& c : cases) {
-    const DriverRun run = report_run(c.deliverable, std::string("1\n") + c.weights + "-9\n");
-    EXPECT_EQ(run.r.status, 0) << c.deliverable << run.r.err;
+    const DriverRun run = report_run(c.program, std::string("1\n") + c.weights + "-9\n");
+    EXPECT_EQ(run.r.status, 0) << c.program << run.r.err;
     EXPECT_EQ(run.r.err, "");
-    const std::string dir = std::string("cost/") + c.deliverable + "/";
+    const std::string dir = std::string("cost/") + c.program + "/";
     expect_golden(run.r.out, dir + "console.txt");
     expect_golden(run.result, dir + "result.out");
     expect_golden(run.allscores, dir + "allscores.out");
@@ -99,11 +99,15 @@ TEST(FitReport, ClosingReportCutsTheResultFileAtOnce) {
 }
 
 TEST(FitReport, FormThatNeverReports) {
-  const DriverRun run = report_run("codescore", "1\n0.3\n1.7\n0.9\n2.2\n0.6\n1.1\n-9\n");
+  const std::string calls = "1\n0.3\n1.7\n0.9\n2.2\n0.6\n1.1\n-9\n";
+  const DriverRun run = report_run("codescore", calls);
   ASSERT_EQ(run.r.status, 0) << run.r.err;
-  // The sense pair cost, as the sense report form gives it for the same coding.
-  const std::string sense = read_file(testsupport::source_dir() / "tests/golden/cost/annealfit6s/console.txt");
-  EXPECT_EQ(run.r.out, sense);
+  // The sense pair cost, as the tuner's reporting sense form gives it for the
+  // same coding (the counting order, stop pairs skipped), which does write.
+  const DriverRun reported = report_run("annealtune", calls);
+  ASSERT_EQ(reported.r.status, 0) << reported.r.err;
+  EXPECT_NE(reported.result, "");
+  EXPECT_EQ(run.r.out, reported.r.out);
   EXPECT_EQ(run.result, "");
   EXPECT_EQ(run.allscores, "");
 }

@@ -238,7 +238,7 @@ TEST_F(EveryForm, OptimumIsReachedProvenAndNotAboveAnnealing) {
   for (const exact::FormRow& row : exact::form_rows()) {
     SCOPED_TRACE(std::string(row.program));
     const exact::Inputs in = exact::load_inputs(row, "ugc.dat", row.matrix_file);
-    const bits::Coding coding = row.takes_list_coding() ? *exact::list_coding(row, coding24) : row.coding();
+    const bits::Coding coding = row.takes_list_coding() ? *exact::list_coding(row, coding24) : *row.coding;
     const exact::Fit f = exact::fit(row, in, coding);
 
     const bits::CodonBits fmat = bits::build_codon_bits(coding);
@@ -359,8 +359,8 @@ TEST(ExactFitProgram, ReportIsTheFormsOwnReportOfTheSinglePrecisionWeights) {
   gc::CodonTable names;
   gc::AminoNumbers numbers{};
   gc::read_named_genetic_code(names, numbers, "ugc.dat");
-  const bits::Coding coding = bits::codings::annealfit6a();
-  const cost::Funk funk(cost::forms::annealfit6a,
+  const bits::Coding coding = bits::codings::shared_ag();
+  const cost::Funk funk(cost::forms::pattern,
                         bits::build_flip_table(bits::build_codon_bits(coding), coding.sense, coding.skip_stop_pairs,
                                                numbers),
                         numbers, m, mat::matrix_max(m));

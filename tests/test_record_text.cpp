@@ -261,3 +261,14 @@ TEST(FreeFormWrite, FourHundredRealsAreNeverSplit) {
 }
 
 }  // namespace
+
+TEST(CharacterValue, TrailingBlanksGoLeadingAndInnerBlanksStay) {
+  struct Case {
+    std::string_view held, value;
+  };
+  const Case cases[] = {
+      {"ugc.dat       ", "ugc.dat"}, {"  my code.dat  ", "  my code.dat"}, {"              ", ""},
+      {"", ""},                      {"tab\t ", "tab\t"},                  {"x", "x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rec::without_trailing_blanks(c.held), c.value) << '"' << c.held << '"';
+}

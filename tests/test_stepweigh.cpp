@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bitcode.h"
 #include "support/fixtures.h"
 #include "support/plain_inputs.h"
 #include "support/run_program.h"
@@ -67,31 +68,27 @@ const std::vector<std::string> kThreeBit = {"001", "010", "100", "111"};
 float plain_cost(const Inputs& in, const std::vector<float>& w, const std::vector<std::string>& code,
                  Pairs pairs) {
   float diff = 0.0f;
-  for (int i1 = 0; i1 < 4; ++i1)
-    for (int j1 = 0; j1 < 4; ++j1)
-      for (int k1 = 0; k1 < 4; ++k1)
-        for (int i2 = 0; i2 < 4; ++i2)
-          for (int j2 = 0; j2 < 4; ++j2)
-            for (int k2 = 0; k2 < 4; ++k2) {
-              const int a1 = in.amino[i1 + 4 * j1 + 16 * k1], a2 = in.amino[i2 + 4 * j2 + 16 * k2];
-              const bool sense = a1 > 0 && a2 > 0;
-              const bool neighbour = (i1 != i2) + (j1 != j2) + (k1 != k2) == 1;
-              if (pairs == Pairs::Sense && !sense) continue;
-              if (pairs == Pairs::NeighbourSense && !(sense && neighbour)) continue;
-              const std::string bits1 = code[i1] + code[j1] + code[k1],
-                                bits2 = code[i2] + code[j2] + code[k2];
-              float score = 0.0f;
-              for (std::size_t n = 0; n < bits1.size(); ++n)
-                if (bits1[n] != bits2[n]) score = score + w[n];
-              float e;
-              if (sense)
-                e = score - in.d(a1, a2);
-              else if (a1 < 0 && a2 < 0)
-                e = score;
-              else
-                e = score - 11.0f;
-              diff = diff + (e < 0 ? -e : e);
-            }
+  bits::for_each_codon_pair([&](const bits::CodonPair& pair) {
+    const auto [i1, j1, k1, i2, j2, k2] = pair;
+    const int a1 = in.amino[i1 + 4 * j1 + 16 * k1], a2 = in.amino[i2 + 4 * j2 + 16 * k2];
+    const bool sense = a1 > 0 && a2 > 0;
+    const bool neighbour = (i1 != i2) + (j1 != j2) + (k1 != k2) == 1;
+    if (pairs == Pairs::Sense && !sense) return;
+    if (pairs == Pairs::NeighbourSense && !(sense && neighbour)) return;
+    const std::string bits1 = code[i1] + code[j1] + code[k1],
+                      bits2 = code[i2] + code[j2] + code[k2];
+    float score = 0.0f;
+    for (std::size_t n = 0; n < bits1.size(); ++n)
+      if (bits1[n] != bits2[n]) score = score + w[n];
+    float e;
+    if (sense)
+      e = score - in.d(a1, a2);
+    else if (a1 < 0 && a2 < 0)
+      e = score;
+    else
+      e = score - 11.0f;
+    diff = diff + (e < 0 ? -e : e);
+  });
   return diff;
 }
 

@@ -39,7 +39,7 @@ void run(const exact::Options& o) {
       coding = exact::list_coding(*row, *o.coding);
       if (!coding) rec::reject("exactfit: --coding: \"" + *o.coding + "\" is not 24 bits of 0 and 1");
     } else {
-      coding = row->coding();
+      coding = *row->coding;
     }
   }
   const std::string matrix = o.matrix.value_or(std::string(row->matrix_file));

@@ -5,16 +5,16 @@
 //                                 (raw: readinugc and convmat2num alone; fixed:
 //                                 "ugc.dat"; twice: two readings, typed names),
 //                                 then one record per codon: letters, name, number
-//   report                        then a deliverable's name; opens "result.out"
-//                                 (12), loads "plomadnewdist.dat", opens
-//                                 "allscores.out" (14), reads the genetic code,
-//                                 builds the deliverable's coding; then calls:
+//   report                        then a program's name; opens "result.out"
+//                                 (21), loads "plomadnewdist.dat", opens
+//                                 "allscores.out" (22), reads the genetic code,
+//                                 builds the program's coding (a list program:
+//                                 the counting order); then calls:
 //                                 a report switch (-9 ends), the weights, and the
 //                                 cost is written after "cost:"
 //   figures                       the per-codon table of the figures
 //                                 0.125 * codon index - 3, with F6.2 and F8.4
 #include <array>
-#include <map>
 #include <string>
 
 #include "core/bitcode.h"
@@ -22,13 +22,14 @@
 #include "core/genetic_code.h"
 #include "core/matrix.h"
 #include "core/record.h"
+#include "suite/catalog.h"
 
 namespace {
 
 std::string word(std::size_t len) {
   std::string s(len, ' ');
   rec::read(rec::kInUnit, rec::chars(s, len));
-  return s.substr(0, s.find_last_not_of(' ') + 1);
+  return std::string(rec::without_trailing_blanks(s));
 }
 
 void list_table(const gc::CodonTable& names, const gc::AminoNumbers& numbers) {
@@ -38,39 +39,27 @@ void list_table(const gc::CodonTable& names, const gc::AminoNumbers& numbers) {
   }
 }
 
-struct Deliverable {
-  cost::CostForm form;
-  bits::Coding coding;
-};
-
-const std::map<std::string, Deliverable>& deliverables() {
-  namespace f = cost::forms;
-  namespace c = bits::codings;
-  static const std::map<std::string, Deliverable> table = {
-      {"annealfit6c", {f::annealfit6c, c::annealfit6c()}}, {"weighprobe", {f::weighprobe, c::weighprobe()}},
-      {"annealfit6b", {f::annealfit6b, c::annealfit6b()}}, {"codeanneal", {f::codeanneal, c::counting_order(false)}},
-      {"annealfit6a", {f::annealfit6a, c::annealfit6a()}}, {"annealfit6d", {f::annealfit6d, c::annealfit6d()}},
-      {"annealfit6s", {f::annealfit6s, c::annealfit6s()}}, {"annealtune", {f::annealtune, c::annealtune()}},
-      {"annealfit6x", {f::annealfit6x, c::annealfit6x()}}, {"codescore", {f::codescore, c::annealfit6s()}},
-      {"annealfit9", {f::annealfit9, c::annealfit9()}},    {"annealfit9x", {f::annealfit9x, c::annealfit9x()}},
-  };
-  return table;
-}
+// The report units are not the suite's usual ones, so a report that went
+// anywhere but where its caller says would miss the files.
+constexpr cost::ReportUnits kReportUnits{.result = 21, .allscores = 22};
 
 void report_calls() {
-  const auto& d = deliverables().at(word(16));
-  rec::open(12, "result.out");
+  const suite::Program* program = suite::find(word(16));
+  if (program == nullptr || !program->cost) rec::reject("costdriver: no program of that name fits weights");
+  const suite::CostModel& d = *program->cost;
+  const bits::Coding coding = d.coding ? *d.coding : bits::codings::counting_order(d.list_skips_stop_pairs);
+  rec::open(kReportUnits.result, "result.out");
   mat::DistanceMatrix scoremat;
   mat::load_matrix(scoremat, "plomadnewdist.dat", 13);
   const float maxscore = mat::matrix_max(scoremat);
-  rec::open(14, "allscores.out");
+  rec::open(kReportUnits.allscores, "allscores.out");
   gc::CodonTable ugcmat;
   gc::AminoNumbers ugcnummat;
   std::string gcfilename;
   gc::read_genetic_code(ugcmat, ugcnummat, gcfilename, gc::GcName::Ask);
-  const auto fmat = bits::build_codon_bits(d.coding);
-  const auto xorcodemat = bits::build_flip_table(fmat, d.coding.sense, d.coding.skip_stop_pairs, ugcnummat);
-  const cost::Funk funk(d.form, xorcodemat, ugcnummat, scoremat, maxscore);
+  const auto fmat = bits::build_codon_bits(coding);
+  const auto xorcodemat = bits::build_flip_table(fmat, coding.sense, coding.skip_stop_pairs, ugcnummat);
+  const cost::Funk funk(d.form, xorcodemat, ugcnummat, scoremat, maxscore, kReportUnits);
   for (;;) {
     std::int32_t outputyesno = 0;
     rec::read(rec::kInUnit, outputyesno);
