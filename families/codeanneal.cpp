@@ -9,6 +9,7 @@
 #include "core/cost.h"
 #include "core/matrix.h"
 #include "core/record.h"
+#include "core/units.h"
 #include "algo/coordsearch.h"
 #include "algo/finite.h"
 #include "algo/random.h"
@@ -32,11 +33,11 @@ void write_pass_heading(const algo::Simplex& s) {
 }
 
 // One report per vertex, in vertex order, into the entry's label file. The
-// report closes unit 12 when it is written, so the file is opened again, after
-// what it holds, before every report but the first.
+// report closes its result unit when it is written, so the file is opened
+// again, after what it holds, before every report but the first.
 void write_reports(const algo::Simplex& s, const cost::Funk& funk, std::string_view label) {
   for (int i = 0; i < s.mp(); ++i) {
-    if (i > 0) rec::open_append(12, label);
+    if (i > 0) rec::open_append(funk.report_units().result, label);
     (void)funk(s.vertex(i), 1);
   }
 }
@@ -87,7 +88,7 @@ void codeanneal(const BatchAnneal& program) {
 
     anneal_passes(s, pb, yb, linecost, program, search_cost, ambsa, gen);
 
-    bcl::write_result_record(15, label, pb, yb);
+    bcl::write_result_record(units::kParameters, label, pb, yb);
     families::write_final_simplex(s, funk, families::VertexRecords::Written);
     write_reports(s, funk, label);
     const std::string subject = "bit-code list entry " + std::to_string(number) + " \"" + label + "\"";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/record.h"
+#include "core/units.h"
 #include "algo/coordsearch.h"
 #include "families/listfit.h"
 #include "families/workspace.h"
@@ -34,8 +35,8 @@ void codescore() {
     algo::require_finite_cost("bit-code list entry " + std::to_string(bccount) + " \"" + nucbitcode + "\"", result);
     const std::span<const float> bestweights(memory.bestweights.data(), 6);
     rec::write(rec::kOutUnit, nucbitcode, bestweights, result.bestdiff);
-    bcl::write_result_record(15, nucbitcode, bestweights, result.bestdiff);
-    rec::flush_records(15);
+    bcl::write_result_record(units::kParameters, nucbitcode, bestweights, result.bestdiff);
+    rec::flush_records(units::kParameters);
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/progress.h"
 #include "core/record.h"
+#include "core/units.h"
 
 namespace listfit {
 
@@ -22,7 +23,7 @@ std::string ListFit::check() const {
 
 bcl::BitCodeList read_list(const ListFit& fit) {
   bcl::BitCodeList list(fit.entries);
-  list.read(fit.list_file, 12);
+  list.read(fit.list_file, units::kResult);
   const std::array<std::string_view, 5> fixed_names = {fit.list_file, fit.matrix_file, "ugc.dat",
                                                        fit.allscores_file, fit.result_file};
   bcl::check_labels(list.entries(), fit.label, fit.list_file, fixed_names);
@@ -31,8 +32,8 @@ bcl::BitCodeList read_list(const ListFit& fit) {
 
 void open_inputs(families::Workspace& ws, const ListFit& fit) {
   families::read_matrix(ws, fit.matrix_file, {.maxscore = fit.maxscore});
-  rec::open(14, fit.allscores_file);
-  rec::open_result(15, fit.result_file);
+  rec::open(units::kAllScores, fit.allscores_file);
+  rec::open_result(units::kParameters, fit.result_file);
 }
 
 void for_each_entry(const ListFit& fit, const bcl::BitCodeList& list, families::Workspace& ws,
@@ -44,7 +45,8 @@ void for_each_entry(const ListFit& fit, const bcl::BitCodeList& list, families::
     if (entry.placeholder()) continue;
     const std::string label = bcl::begin_entry(number, entry, fit.label);
     families::read_code(ws, gc::GcName::FixedUgc, bcl::coding(entry, bits::FlipSense::Xor, fit.skip_stop_pairs));
-    const cost::Funk funk(fit.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
+    const cost::Funk funk(fit.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore,
+                          {.result = units::kResult, .allscores = units::kAllScores});
     each(number, label, funk);
   }
 }
