@@ -191,7 +191,8 @@ void pause();
 // Holds the signals that end a run (interrupt, termination, hang-up, quit)
 // while it lives: one that comes meanwhile takes effect when it ends. A
 // program holds them while it writes records that only make sense together,
-// so that a run ends between two such groups.
+// so that a run ends between two such groups. The record layer holds them
+// around every change of a connection.
 class HoldSignals {
  public:
   HoldSignals();

@@ -81,7 +81,7 @@ void open_closed_standard_descriptors() {
 
 void prepare_write(Conn& c) {
   if (c.mode == kWriting) return;
-  BlockSignals block;
+  HoldSignals block;
   if (c.mode == kReading && c.seekable) c.base += static_cast<off_t>(c.rpos);
   c.len = 0;
   c.rpos = 0;
@@ -93,7 +93,7 @@ void put(Conn& c, std::string_view s) {
   prepare_write(c);
   if (c.len + s.size() > kBufSize) flush(c);
   if (s.size() > kBufSize) {
-    BlockSignals block;
+    HoldSignals block;
     const int err = write_all(c.fd, s.data(), s.size(), c.base, c.seekable);
     if (err != 0) fatal(unit_of(c), "write", std::strerror(err));
     if (c.seekable) c.base += static_cast<off_t>(s.size());
@@ -207,7 +207,7 @@ void flush_quietly(Conn& c) {
 // whole record written before it: close cuts the file there.
 void flush(Conn& c) {
   if (c.mode != kWriting || c.len == 0) return;
-  BlockSignals block;
+  HoldSignals block;
   const int err = write_all(c.fd, buffer_of(c), c.len, c.base, c.seekable);
   if (err != 0) {
     c.len = 0;
@@ -227,7 +227,7 @@ void flush_console_output() {
 void finish_writing(Conn& c) {
   if (c.mode != kWriting || c.console) return;
   flush(c);
-  BlockSignals block;
+  HoldSignals block;
   if (c.seekable) {
     const int r = ::ftruncate(c.fd, c.base);
     (void)r;

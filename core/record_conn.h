@@ -68,9 +68,6 @@ void setup();
 // Installs the handlers of the signals that end a run.
 void install_signal_handlers();
 
-// Every change of a connection runs with the ending signals held.
-using BlockSignals = HoldSignals;
-
 // Async-signal-safe: writes all n bytes (at `offset` when positioned); 0 or an errno.
 int write_all(int fd, const char* p, std::size_t n, off_t offset, bool positioned);
 void write_err(std::string_view s);

@@ -74,7 +74,7 @@ void open_unit(int number, std::string_view name_in, OpenMode mode) {
     ::close(fd);
     fatal(number, "open", "too many open files", name);
   }
-  BlockSignals block;
+  HoldSignals block;
   Conn& c = conn(k);
   c = Conn{};
   c.fd = fd;
@@ -139,7 +139,7 @@ void close_unit(int number) {
     return;
   }
   finish_writing(c);
-  BlockSignals block;
+  HoldSignals block;
   u.conn = -1;
   u.name.clear();
   if (--c.refs > 0) return;
@@ -173,7 +173,7 @@ void rewind(int number) {
   Conn& c = conn(unit(number).conn);
   if (c.console) return;
   finish_writing(c);
-  BlockSignals block;
+  HoldSignals block;
   c.base = 0;
   c.len = 0;
   c.rpos = 0;

@@ -60,7 +60,7 @@ Conn& begin_read(int unit, std::string_view format) {
     finish_writing(c);
   }
   if (c.mode != kReading) {
-    BlockSignals block;
+    HoldSignals block;
     c.len = 0;
     c.rpos = 0;
     c.committed = 0;
