@@ -81,6 +81,71 @@ CostModel step_model(const stepsearch::StepSearch& search) {
           .maxscore = true};
 }
 
+// The arguments of the example command lines of the programs that fit
+// six or nine weights.
+constexpr std::string_view kAnnealExample6 =
+    "--keys abcdefgh --code ugc.dat --ftol 0.001 --start 1,1,1,1,1,1 --t 100 --m 500 --eta 0.3";
+constexpr std::string_view kAnnealExample9 =
+    "--keys abcdefgh --code ugc.dat --ftol 0.001 --start 1,1,1,1,1,1,1,1,1 --t 100 --m 500 --eta 0.3";
+constexpr std::string_view kWeightsExample6 = "--code ugc.dat --weights 1,1,1,1,1,1";
+constexpr std::string_view kWeightsExample9 = "--code ugc.dat --weights 1,1,1,1,1,1,1,1,1";
+constexpr std::string_view kPausedWeightsExample6 = "--code ugc.dat --weights 1,1,1,1,1,1 --go";
+
+// The row of an annealing fit program: everything but its name and summary
+// comes from its preset.
+template <const annealing::AnnealFit& preset>
+Program annealing_fit(std::string_view name, std::string_view summary) {
+  std::vector<std::string_view> writes = {preset.result_file};
+  if (preset.allscores_file != preset.result_file) writes.push_back(preset.allscores_file);
+  const int n = preset.form.nweights;
+  return {.name = name,
+          .summary = summary,
+          .family = Family::AnnealingFit,
+          .dialogue = anneal_dialogue(n),
+          .reads = {preset.matrix_file},
+          .writes = std::move(writes),
+          .pauses = preset.form.console == cost::Console::RunningAndPauses,
+          .example = n == 9 ? kAnnealExample9 : kAnnealExample6,
+          .cost = anneal_model(preset),
+          .run = [](const Replicate&) { annealing::annealfit(preset); },
+          .check = [] { return preset.check(); }};
+}
+
+// The row of a weight probe (six typed weights, pausing).
+template <const stepsearch::WeightProbe& preset>
+Program weight_probe(std::string_view name, std::string_view summary) {
+  return {.name = name,
+          .summary = summary,
+          .family = Family::StepSearch,
+          .dialogue = weights_dialogue(6, "Weight i?"),
+          .reads = {preset.matrix_file},
+          .writes = {},
+          .pauses = true,
+          .example = kPausedWeightsExample6,
+          .cost = probe_model(preset),
+          .run = [](const Replicate&) { stepsearch::run(preset); },
+          .check = [] { return preset.check(); }};
+}
+
+// The row of a fixed-step search.
+template <const stepsearch::StepSearch& preset>
+Program step_search(std::string_view name, std::string_view summary) {
+  const int n = preset.search.nweights;
+  return {.name = name,
+          .summary = summary,
+          .family = Family::StepSearch,
+          .dialogue = weights_dialogue(n, "Weight i?"),
+          .reads = {preset.matrix_file},
+          .writes = {"nfsearch4.out (opened, never written)"},
+          .pauses = preset.pass_line_and_pause,
+          .example = preset.pass_line_and_pause ? kPausedWeightsExample6
+                     : n == 9                   ? kWeightsExample9
+                                                : kWeightsExample6,
+          .cost = step_model(preset),
+          .run = [](const Replicate&) { stepsearch::run(preset); },
+          .check = [] { return preset.check(); }};
+}
+
 // The matrix files of the six blocks, each once, in the order first read.
 std::vector<std::string_view> drift_reads(const divergence::Preset& preset) {
   std::vector<std::string_view> files;
@@ -90,14 +155,7 @@ std::vector<std::string_view> drift_reads(const divergence::Preset& preset) {
   return files;
 }
 
-const std::vector<std::string_view> kAnnealWrites6 = {"sa6fpnewdist.out"};
-
 std::vector<Program> make_programs() {
-  const std::string_view ex6 = "--keys abcdefgh --code ugc.dat --ftol 0.001 --start 1,1,1,1,1,1 --t 100 --m 500 --eta 0.3";
-  const std::string_view ex9 =
-      "--keys abcdefgh --code ugc.dat --ftol 0.001 --start 1,1,1,1,1,1,1,1,1 --t 100 --m 500 --eta 0.3";
-  const std::string_view exw6 = "--code ugc.dat --weights 1,1,1,1,1,1";
-  const std::string_view exw9 = "--code ugc.dat --weights 1,1,1,1,1,1,1,1,1";
   return {
       {.name = "matprep",
        .summary = "turns the similarity matrix into the distance matrix (4.5 minus similarity), reporting asymmetric pairs",
@@ -107,87 +165,22 @@ std::vector<Program> make_programs() {
        .writes = {"plomadnewdist2.dat"},
        .example = "-C run1",
        .run = [](const Replicate&) { inputtools::matprep(); }},
-      {.name = "annealfit6a",
-       .summary = "fits six bit weights by annealing over the pairs whose flips touch one base",
-       .family = Family::AnnealingFit,
-       .dialogue = anneal_dialogue(6),
-       .reads = {"plomadnewdist2.dat"},
-       .writes = kAnnealWrites6,
-       .example = ex6,
-       .cost = anneal_model(annealing::kAnnealfit6a),
-       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6a); },
-       .check = [] { return annealing::kAnnealfit6a.check(); }},
-      {.name = "annealfit6s",
-       .summary = "fits six bit weights by annealing over every pair of two sense codons",
-       .family = Family::AnnealingFit,
-       .dialogue = anneal_dialogue(6),
-       .reads = {"plomadnewdist2.dat"},
-       .writes = kAnnealWrites6,
-       .example = ex6,
-       .cost = anneal_model(annealing::kAnnealfit6s),
-       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6s); },
-       .check = [] { return annealing::kAnnealfit6s.check(); }},
-      {.name = "annealfit6b",
-       .summary = "fits six bit weights by annealing over the neighbour pairs, pausing five times in every cost",
-       .family = Family::AnnealingFit,
-       .dialogue = anneal_dialogue(6),
-       .reads = {"plomadnewdist2.dat"},
-       .writes = kAnnealWrites6,
-       .pauses = true,
-       .example = ex6,
-       .cost = anneal_model(annealing::kAnnealfit6b),
-       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6b); },
-       .check = [] { return annealing::kAnnealfit6b.check(); }},
-      {.name = "annealfit6c",
-       .summary = "fits six bit weights by annealing over the neighbour pairs",
-       .family = Family::AnnealingFit,
-       .dialogue = anneal_dialogue(6),
-       .reads = {"plomadnewdist2.dat"},
-       .writes = kAnnealWrites6,
-       .example = ex6,
-       .cost = anneal_model(annealing::kAnnealfit6c),
-       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6c); },
-       .check = [] { return annealing::kAnnealfit6c.check(); }},
-      {.name = "annealfit6d",
-       .summary = "fits six bit weights by annealing over the neighbour pairs of two sense codons",
-       .family = Family::AnnealingFit,
-       .dialogue = anneal_dialogue(6),
-       .reads = {"plomadnewdist2.dat"},
-       .writes = kAnnealWrites6,
-       .example = ex6,
-       .cost = anneal_model(annealing::kAnnealfit6d),
-       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6d); },
-       .check = [] { return annealing::kAnnealfit6d.check(); }},
-      {.name = "annealfit6x",
-       .summary = "fits six weights of a complement-sense coding by annealing, matrix raised by 5.5",
-       .family = Family::AnnealingFit,
-       .dialogue = anneal_dialogue(6),
-       .reads = {"plomad74100corrected.dat"},
-       .writes = {"saplomadflippedbits.out", "saallscorespflippedbits.out"},
-       .example = ex6,
-       .cost = anneal_model(annealing::kAnnealfit6x),
-       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit6x); },
-       .check = [] { return annealing::kAnnealfit6x.check(); }},
-      {.name = "annealfit9",
-       .summary = "fits nine bit weights of the codes 001 010 100 111 by annealing over every pair of two sense codons",
-       .family = Family::AnnealingFit,
-       .dialogue = anneal_dialogue(9),
-       .reads = {"plomadnewdist.dat"},
-       .writes = {"sapnormnegdist.out", "saallscorespnormnegdist.out"},
-       .example = ex9,
-       .cost = anneal_model(annealing::kAnnealfit9),
-       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit9); },
-       .check = [] { return annealing::kAnnealfit9.check(); }},
-      {.name = "annealfit9x",
-       .summary = "fits nine weights of a complement-sense coding by annealing, each difference offset by 5.5",
-       .family = Family::AnnealingFit,
-       .dialogue = anneal_dialogue(9),
-       .reads = {"plomad74100.dat"},
-       .writes = {"saplomadflippedbits.out", "saallscorespflippedbits.out"},
-       .example = ex9,
-       .cost = anneal_model(annealing::kAnnealfit9x),
-       .run = [](const Replicate&) { annealing::annealfit(annealing::kAnnealfit9x); },
-       .check = [] { return annealing::kAnnealfit9x.check(); }},
+      annealing_fit<annealing::kAnnealfit6a>(
+          "annealfit6a", "fits six bit weights by annealing over the pairs whose flips touch one base"),
+      annealing_fit<annealing::kAnnealfit6s>(
+          "annealfit6s", "fits six bit weights by annealing over every pair of two sense codons"),
+      annealing_fit<annealing::kAnnealfit6b>(
+          "annealfit6b", "fits six bit weights by annealing over the neighbour pairs, pausing five times in every cost"),
+      annealing_fit<annealing::kAnnealfit6c>(
+          "annealfit6c", "fits six bit weights by annealing over the neighbour pairs"),
+      annealing_fit<annealing::kAnnealfit6d>(
+          "annealfit6d", "fits six bit weights by annealing over the neighbour pairs of two sense codons"),
+      annealing_fit<annealing::kAnnealfit6x>(
+          "annealfit6x", "fits six weights of a complement-sense coding by annealing, matrix raised by 5.5"),
+      annealing_fit<annealing::kAnnealfit9>(
+          "annealfit9", "fits nine bit weights of the codes 001 010 100 111 by annealing over every pair of two sense codons"),
+      annealing_fit<annealing::kAnnealfit9x>(
+          "annealfit9x", "fits nine weights of a complement-sense coding by annealing, each difference offset by 5.5"),
       {.name = "annealtune",
        .summary = "runs the annealing fit over a grid of 330 temperatures, step budgets and cooling fractions",
        .family = Family::AnnealingFit,
@@ -239,87 +232,27 @@ std::vector<Program> make_programs() {
        .writes = {"bclist5.dat"},
        .example = "-C run1",
        .run = [](const Replicate&) { inputtools::codelister(); }},
-      {.name = "weighprobe",
-       .summary = "a coordinate search from six typed weights, pausing after every evaluation",
-       .family = Family::StepSearch,
-       .dialogue = weights_dialogue(6, "Weight i?"),
-       .reads = {"plomadnewdist2.dat"},
-       .writes = {},
-       .pauses = true,
-       .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
-       .cost = probe_model(stepsearch::weighprobe),
-       .run = [](const Replicate&) { stepsearch::run(stepsearch::weighprobe); },
-       .check = [] { return stepsearch::weighprobe.check(); }},
-      {.name = "weighprobe2",
-       .summary = "the cost of six typed weights over the neighbour pairs, then a pause",
-       .family = Family::StepSearch,
-       .dialogue = weights_dialogue(6, "Weight i?"),
-       .reads = {"plomadnewdist2.dat"},
-       .writes = {},
-       .pauses = true,
-       .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
-       .cost = probe_model(stepsearch::weighprobe2),
-       .run = [](const Replicate&) { stepsearch::run(stepsearch::weighprobe2); },
-       .check = [] { return stepsearch::weighprobe2.check(); }},
-      {.name = "weighprobe3",
-       .summary = "the paused search of weighprobe, showing running costs",
-       .family = Family::StepSearch,
-       .dialogue = weights_dialogue(6, "Weight i?"),
-       .reads = {"plomadnewdist2.dat"},
-       .writes = {},
-       .pauses = true,
-       .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
-       .cost = probe_model(stepsearch::weighprobe3),
-       .run = [](const Replicate&) { stepsearch::run(stepsearch::weighprobe3); },
-       .check = [] { return stepsearch::weighprobe3.check(); }},
-      {.name = "stepweigh6",
-       .summary = "a fixed-step coordinate search from six typed weights, sense pairs, step 0.1",
-       .family = Family::StepSearch,
-       .dialogue = weights_dialogue(6, "Weight i?"),
-       .reads = {"plomadnewdist.dat"},
-       .writes = {"nfsearch4.out (opened, never written)"},
-       .example = exw6,
-       .cost = step_model(stepsearch::stepweigh6),
-       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh6); },
-       .check = [] { return stepsearch::stepweigh6.check(); }},
-      {.name = "stepweigh6p",
-       .summary = "the search of stepweigh6 with step 0.01 over neighbour sense pairs, a pause after every pass",
-       .family = Family::StepSearch,
-       .dialogue = weights_dialogue(6, "Weight i?"),
-       .reads = {"plomadnewdist2.dat"},
-       .writes = {"nfsearch4.out (opened, never written)"},
-       .pauses = true,
-       .example = "--code ugc.dat --weights 1,1,1,1,1,1 --go",
-       .cost = step_model(stepsearch::stepweigh6p),
-       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh6p); },
-       .check = [] { return stepsearch::stepweigh6p.check(); }},
-      {.name = "stepweigh9",
-       .summary = "a fixed-step coordinate search from nine typed weights, codes 001 010 100 111, sense pairs",
-       .family = Family::StepSearch,
-       .dialogue = weights_dialogue(9, "Weight i?"),
-       .reads = {"plomadnewdist.dat"},
-       .writes = {"nfsearch4.out (opened, never written)"},
-       .example = exw9,
-       .cost = step_model(stepsearch::stepweigh9),
-       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh9); },
-       .check = [] { return stepsearch::stepweigh9.check(); }},
-      {.name = "stepweigh9s",
-       .summary = "the nine-weight search over all 4096 pairs, stop codons fitted to 0 and 11.0",
-       .family = Family::StepSearch,
-       .dialogue = weights_dialogue(9, "Weight i?"),
-       .reads = {"plomadnewdist.dat"},
-       .writes = {"nfsearch4.out (opened, never written)"},
-       .example = exw9,
-       .cost = step_model(stepsearch::stepweigh9s),
-       .run = [](const Replicate&) { stepsearch::run(stepsearch::stepweigh9s); },
-       .check = [] { return stepsearch::stepweigh9s.check(); }},
+      weight_probe<stepsearch::weighprobe>(
+          "weighprobe", "a coordinate search from six typed weights, pausing after every evaluation"),
+      weight_probe<stepsearch::weighprobe2>(
+          "weighprobe2", "the cost of six typed weights over the neighbour pairs, then a pause"),
+      weight_probe<stepsearch::weighprobe3>(
+          "weighprobe3", "the paused search of weighprobe, showing running costs"),
+      step_search<stepsearch::stepweigh6>(
+          "stepweigh6", "a fixed-step coordinate search from six typed weights, sense pairs, step 0.1"),
+      step_search<stepsearch::stepweigh6p>(
+          "stepweigh6p", "the search of stepweigh6 with step 0.01 over neighbour sense pairs, a pause after every pass"),
+      step_search<stepsearch::stepweigh9>(
+          "stepweigh9", "a fixed-step coordinate search from nine typed weights, codes 001 010 100 111, sense pairs"),
+      step_search<stepsearch::stepweigh9s>(
+          "stepweigh9s", "the nine-weight search over all 4096 pairs, stop codons fitted to 0 and 11.0"),
       {.name = "stepweigh6v",
        .summary = "a step-memory search from six typed weights, one report block per new lowest cost (runs until interrupted)",
        .family = Family::StepSearch,
        .dialogue = weights_dialogue(6, "Weight #i?"),
        .reads = {"plomadnewdist.dat"},
        .writes = {"nfsearchv2.out"},
-       .example = exw6,
+       .example = kWeightsExample6,
        .cost = CostModel{.form = cost::forms::sense_unreported, .coding = bits::codings::counting_order(false),
                         .matrix_file = "plomadnewdist.dat", .maxscore = true},
        .run = [](const Replicate&) { stepsearch::stepweigh6v(); }},
