@@ -8,15 +8,11 @@
 
 #include "core/record.h"
 #include "core/record_parse.h"
+#include "support/read_targets.h"
 
 namespace {
 
 using rec::ReadFailure;
-
-std::string trimmed_real(float v) {
-  std::string s = rec::real_text(v);
-  return s.substr(s.find_first_not_of(' '));
-}
 
 struct Outcome {
   std::vector<std::string> values;  // the count, then every target's value
@@ -33,39 +29,12 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
             << "}";
 }
 
-// One read of the targets named by `kinds` ("r", "i", "cN") from `text`.
-// Numbers start at 9, so a target that keeps its value shows 9; character
-// targets start empty.
+// One read of the targets named by `kinds` ("r", "i", "cN") from `text`
+// (see testsupport::ReadTargets).
 Outcome read_text(const std::string& text, const std::vector<std::string>& kinds) {
-  std::vector<float> r(kinds.size(), 9.0f);
-  std::vector<std::int32_t> i(kinds.size(), 9);
-  std::vector<std::string> c(kinds.size());
-  std::vector<rec::Target> targets;
-  for (std::size_t k = 0; k < kinds.size(); ++k) {
-    if (kinds[k] == "r") {
-      targets.emplace_back(r[k]);
-    } else if (kinds[k] == "i") {
-      targets.emplace_back(i[k]);
-    } else {
-      targets.emplace_back(rec::chars(c[k], std::stoul(kinds[k].substr(1))));
-    }
-  }
-  const rec::TextListResult res = rec::read_list(text, targets);
-  Outcome o;
-  o.values.push_back(std::to_string(res.count));
-  for (std::size_t k = 0; k < kinds.size(); ++k) {
-    if (kinds[k] == "r") {
-      o.values.push_back(trimmed_real(r[k]));
-    } else if (kinds[k] == "i") {
-      o.values.push_back(std::to_string(i[k]));
-    } else {
-      o.values.push_back("[" + c[k] + "]");
-    }
-  }
-  o.failure = res.failure;
-  o.consumed = res.consumed;
-  o.ended = res.ended;
-  return o;
+  testsupport::ReadTargets read(kinds);
+  const rec::TextListResult res = rec::read_list(text, read.targets());
+  return {.values = read.values(res.count), .failure = res.failure, .consumed = res.consumed, .ended = res.ended};
 }
 
 struct ParseCase {

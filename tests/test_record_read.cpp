@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/record.h"
+#include "support/read_targets.h"
 #include "support/run_program.h"
 
 namespace {
@@ -17,40 +18,12 @@ using testsupport::TempDir;
 
 constexpr int kUnit = 20;
 
-std::string trimmed_real(float v) {
-  std::string s = rec::real_text(v);
-  return s.substr(s.find_first_not_of(' '));
-}
-
-// One free-form read of the targets named by `kinds` ("r", "i", "cN").
-// Numbers start at 9, so a target that keeps its value shows 9; character
-// targets start empty. Returns the count, then each target's value.
+// One free-form read from unit kUnit of the targets named by `kinds` ("r",
+// "i", "cN"; see testsupport::ReadTargets): the count, then each target's value.
 std::vector<std::string> read_once(const std::vector<std::string>& kinds) {
-  std::vector<float> r(kinds.size(), 9.0f);
-  std::vector<std::int32_t> i(kinds.size(), 9);
-  std::vector<std::string> c(kinds.size());
-  std::vector<rec::Target> targets;
-  for (std::size_t k = 0; k < kinds.size(); ++k) {
-    if (kinds[k] == "r") {
-      targets.emplace_back(r[k]);
-    } else if (kinds[k] == "i") {
-      targets.emplace_back(i[k]);
-    } else {
-      targets.emplace_back(rec::chars(c[k], std::stoul(kinds[k].substr(1))));
-    }
-  }
-  const int n = rec::read_targets(kUnit, targets);
-  std::vector<std::string> out = {std::to_string(n)};
-  for (std::size_t k = 0; k < kinds.size(); ++k) {
-    if (kinds[k] == "r") {
-      out.push_back(trimmed_real(r[k]));
-    } else if (kinds[k] == "i") {
-      out.push_back(std::to_string(i[k]));
-    } else {
-      out.push_back("[" + c[k] + "]");
-    }
-  }
-  return out;
+  testsupport::ReadTargets read(kinds);
+  const int n = rec::read_targets(kUnit, read.targets());
+  return read.values(n);
 }
 
 class FileInput : public ::testing::Test {
