@@ -1,10 +1,7 @@
 // Tests of the annealing parameter tuner. Its grid loop runs on reduced grids
 // through the very body the program calls (in a child process, as a program
 // run); the real program is interrupted after its first run.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -28,40 +25,9 @@ namespace {
 const std::vector<std::string> kResultFiles = {"sasearch6fs.out", "sasearchallscores6fs2.out",
                                                "findbestsaparams2.out"};
 
-struct GridRun {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs the tuner's body over `grid` as a program run: a child process working
-// in `dir`, console input from `input`, ended by the record layer's stop.
-GridRun run_grid(const annealing::TuneGrid& grid, const fs::path& dir, const std::string& input) {
-  TempDir io;
-  write_file(io / "in", input);
-  std::fflush(stdout);  // nothing of the test's own output may reach the child's streams
-  std::fflush(stderr);
-  const pid_t pid = fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    setsid();
-    const int in = ::open((io / "in").c_str(), O_RDONLY);
-    const int out = ::open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    rec::init();
-    annealing::annealtune(grid);
-    rec::stop();
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  GridRun r;
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  r.out = read_file(io / "out");
-  r.err = read_file(io / "err");
-  return r;
+// Runs the tuner's body over `grid` as a program run in `dir`.
+RunResult run_grid(const annealing::TuneGrid& grid, const fs::path& dir, const std::string& input) {
+  return run_in_child(dir, input, [&grid] { annealing::annealtune(grid); });
 }
 
 // Expected outputs computed independently of the programs from the rules of
@@ -80,7 +46,7 @@ TEST_P(TuneGridLoop, RecordsOfEveryRunInGridOrder) {
   const GridCase& c = GetParam();
   TempDir dir;
   copy_example_workdir(dir.path());
-  const GridRun r = run_grid(c.grid, dir.path(), "!!!!!!!!\n");
+  const RunResult r = run_grid(c.grid, dir.path(), "!!!!!!!!\n");
   const std::string base = "annealtune/" + c.name + "/";
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -111,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TuneGridLoop, EveryRunShowsItsParametersAndTheSameStart) {
   TempDir dir;
   copy_example_workdir(dir.path());
-  const GridRun r = run_grid({.a_first = 10, .a_last = 11, .b_first = 4, .b_last = 5, .c_first = 1, .c_last = 1},
+  const RunResult r = run_grid({.a_first = 10, .a_last = 11, .b_first = 4, .b_last = 5, .c_first = 1, .c_last = 1},
                              dir.path(), "!!!!!!!!\n");
   ASSERT_EQ(r.status, 0);
   const std::string start =

@@ -3,12 +3,8 @@
 // pauses without a terminal, wrong command lines start nothing, --help lists
 // each program's dialogue, --seed and --keys make replicates, and the
 // progress line shows only on a terminal error stream.
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -495,54 +491,10 @@ TEST(Replicates, CodeannealSeedingText) {
 }
 
 // -------------------------------------------------------------- progress --
-struct TunerRun {
-  int status = -1;
-  std::string out, err;
-};
-
-// The tuner over a reduced grid in a child process in `dir`: console output
-// to a file; the error stream to a file, or to a pseudo-terminal whose output
-// is collected.
-TunerRun run_tuner(const annealing::TuneGrid& grid, const fs::path& dir, bool err_on_terminal) {
-  TempDir io;
-  write_file(io / "in", "!!!!!!!!\n");
-  int master = -1, slave = -1;
-  if (err_on_terminal && openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    setsid();
-    const int in = ::open((io / "in").c_str(), O_RDONLY);
-    const int out = ::open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = err_on_terminal ? slave : ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (master >= 0) close(master);
-    rec::init();
-    annealing::annealtune(grid);
-    rec::stop();
-  }
-  TunerRun r;
-  if (err_on_terminal) {
-    close(slave);
-    char buf[4096];
-    for (;;) {
-      const ssize_t n = read(master, buf, sizeof buf);  // EIO once the child has ended
-      if (n <= 0) break;
-      r.err.append(buf, static_cast<std::size_t>(n));
-    }
-    close(master);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  r.out = read_file(io / "out");
-  if (!err_on_terminal) r.err = read_file(io / "err");
-  return r;
+// The tuner over a reduced grid in a child process in `dir`; the error
+// stream to a file, or to a pseudo-terminal.
+RunResult run_tuner(const annealing::TuneGrid& grid, const fs::path& dir, bool err_on_terminal) {
+  return run_in_child(dir, "!!!!!!!!\n", [&grid] { annealing::annealtune(grid); }, err_on_terminal);
 }
 
 // On a terminal error stream the progress line appears (the seeding draws,
@@ -556,8 +508,8 @@ TEST(Progress, TerminalErrorStreamOnly) {
   TempDir plain_dir, tty_dir;
   copy_example_workdir(plain_dir.path());
   copy_example_workdir(tty_dir.path());
-  const TunerRun plain = run_tuner(grid, plain_dir.path(), false);
-  const TunerRun tty = run_tuner(grid, tty_dir.path(), true);
+  const RunResult plain = run_tuner(grid, plain_dir.path(), false);
+  const RunResult tty = run_tuner(grid, tty_dir.path(), true);
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(tty.status, 0);
   EXPECT_EQ(plain.err, "");

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/record.h"
+
 namespace fs = std::filesystem;
 
 namespace testsupport {
@@ -278,6 +280,49 @@ void expect_golden(const std::string& actual, const std::string& relative) {
   ASSERT_TRUE(fs::exists(p)) << "missing golden file " << p;
   const std::string expected = read_file(p);
   EXPECT_EQ(actual, expected) << "differs from golden file " << p;
+}
+
+RunResult run_in_child(const fs::path& dir, const std::string& stdin_text, const std::function<void()>& body,
+                       bool err_on_terminal) {
+  TempDir io;
+  write_file(io / "in", stdin_text);
+  int master = -1, slave = -1;
+  if (err_on_terminal && openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
+  std::fflush(stdout);  // nothing of the test's own output may reach the child's streams
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    setsid();
+    const int in = ::open((io / "in").c_str(), O_RDONLY);
+    const int out = ::open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = err_on_terminal ? slave : ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (master >= 0) close(master);
+    rec::init();
+    body();
+    rec::stop();
+  }
+  RunResult r;
+  if (err_on_terminal) {
+    close(slave);
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = read(master, buf, sizeof buf);  // EIO once the child has ended
+      if (n <= 0) break;
+      r.err.append(buf, static_cast<std::size_t>(n));
+    }
+    close(master);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  r.out = read_file(io / "out");
+  if (!err_on_terminal) r.err = read_file(io / "err");
+  return r;
 }
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ inline RunResult run_program(const std::string& program, const std::filesystem::
   o.stdin_text = stdin_text;
   return run_program(program, dir, o);
 }
+
+// Runs `body` as a program run in a child process working in `dir`: console
+// input from `stdin_text`, rec::init before the body and rec::stop after it.
+// Console output is collected from a file; the error stream from a file, or,
+// with `err_on_terminal`, from a pseudo-terminal (what the run wrote there).
+RunResult run_in_child(const std::filesystem::path& dir, const std::string& stdin_text,
+                       const std::function<void()>& body, bool err_on_terminal = false);
 
 // A fresh directory under the system's temporary folder, removed when destroyed.
 class TempDir {
