@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/record.h"
+#include "algo/finite.h"
 
 namespace divergence {
 
@@ -95,13 +96,17 @@ float pair_score(const SenseList& a, const SenseList& c, const mat::DistanceMatr
   return score;
 }
 
-void score_block(int unit, std::string_view label, const Copies& numsequence,
-                 const mat::DistanceMatrix& scoremat) {
+std::optional<PairScore> score_block(int unit, std::string_view label, const Copies& numsequence,
+                                     const mat::DistanceMatrix& scoremat) {
+  std::optional<PairScore> not_finite;
   rec::write(unit, label);
   for (std::int32_t a = 1; a < kCopies; ++a)
-    for (std::int32_t c = a + 1; c <= kCopies; ++c)
-      rec::writef(unit, "(I2,A1,I2,A1,F12.4)", a, " ", c, " ",
-                  pair_score(numsequence[a - 1], numsequence[c - 1], scoremat));
+    for (std::int32_t c = a + 1; c <= kCopies; ++c) {
+      const float score = pair_score(numsequence[a - 1], numsequence[c - 1], scoremat);
+      rec::writef(unit, "(I2,A1,I2,A1,F12.4)", a, " ", c, " ", score);
+      if (!not_finite && !std::isfinite(score)) not_finite = PairScore{a, c, score};
+    }
+  return not_finite;
 }
 
 void run(const Preset& preset, std::int32_t seed) {
@@ -136,7 +141,10 @@ void run(const Preset& preset, std::int32_t seed) {
       mat::read_matrix(scoremat, block.file, kMatrixUnit);
     first = false;
     if (block.from_similarity) skivet(scoremat);
-    score_block(kResultUnit, block.label, numsequence, scoremat);
+    if (const std::optional<PairScore> bad = score_block(kResultUnit, block.label, numsequence, scoremat))
+      algo::end_not_finite("matrix file \"" + std::string(block.file) + "\"",
+                           "the score of copies " + std::to_string(bad->a) + " and " + std::to_string(bad->c) +
+                               " is " + algo::value_text(bad->score) + ", not a finite number");
   }
   rec::close(kResultUnit);
 }

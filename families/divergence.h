@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,9 +87,17 @@ void skivet(mat::DistanceMatrix& m);
 // rounded to single after each addition, in place order (lists of one length).
 float pair_score(const SenseList& a, const SenseList& c, const mat::DistanceMatrix& scoremat);
 
-// The label record and the 190 records "(I2,A1,I2,A1,F12.4)" of one matrix, on `unit`.
-void score_block(int unit, std::string_view label, const Copies& numsequence,
-                 const mat::DistanceMatrix& scoremat);
+// The score of the copies a and c (1..20, a < c).
+struct PairScore {
+  std::int32_t a = 0;
+  std::int32_t c = 0;
+  float score = 0.0f;
+};
+
+// The label record and the 190 records "(I2,A1,I2,A1,F12.4)" of one matrix,
+// on `unit`; returns the first of those scores that is not finite, if any.
+std::optional<PairScore> score_block(int unit, std::string_view label, const Copies& numsequence,
+                                     const mat::DistanceMatrix& scoremat);
 
 // The whole run after rec::init(): reads the code (rejecting one without
 // sense codons before any result file is touched), builds and scrambles the

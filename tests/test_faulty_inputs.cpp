@@ -282,6 +282,18 @@ const std::vector<FaultCase> kCases = {
      [](const fs::path& d, const RunResult&) {
        EXPECT_EQ(testsupport::split_lines(read_file(d / "seqscoresvdiverged2.out")).size(), 6u * 191u);
      }},
+    // A score sum that overflows: the block's records are written, then the
+    // run ends (it used to go on with status 0).
+    {"DriftscoreScoreOverflows", "driftscore",
+     [](const fs::path& d) { flat_matrix(d / "plomadnormnegdist.dat", "1e38"); }, "ugc.dat\n", 3,
+     "matrix file \"plomadnormnegdist.dat\": the score of copies 1 and 2 is Infinity, not a finite number\n",
+     {"seqscoresvdiverged.out"},
+     [](const fs::path& d, const RunResult&) {
+       const auto l = testsupport::split_lines(read_file(d / "seqscoresvdiverged.out"));
+       ASSERT_EQ(l.size(), 3u * 191u);
+       EXPECT_EQ(l[2 * 191], " plomadnormnegdist");
+       EXPECT_EQ(l[2 * 191 + 1], " 1  2          Inf");
+     }},
     // The first matrix holds nothing before it is read: still refused, and
     // the result file (opened, never written) keeps what it held.
     {"DriftscoreFirstMatrixEndsEarly", "driftscore",
