@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "core/bitcodelist.h"
@@ -155,7 +156,29 @@ void write_report(const FormRow& row, const Inputs& in, const bits::Coding& codi
   }
 }
 
-std::vector<ReportedPoint> read_points(std::string_view filename, int nweights) {
+namespace {
+
+// The record that opens a step-memory search's report block: the weights in
+// fields of 6 characters (F6.3, so a minus sign may touch the field before),
+// then the cost in 10 (F10.4).
+std::optional<ReportedPoint> step_memory_record(const std::string& line, int nweights) {
+  constexpr std::size_t kWeightField = 6, kCostField = 10;
+  const std::size_t n = static_cast<std::size_t>(nweights);
+  if (line.size() != n * kWeightField + kCostField) return std::nullopt;
+  ReportedPoint p{.kind = "report"};
+  for (std::size_t k = 0; k <= n; ++k) {
+    std::string field = line.substr(k * kWeightField, k < n ? kWeightField : kCostField);
+    field.erase(0, field.find_first_not_of(' '));
+    const auto v = real(field);
+    if (field.empty() || !v) return std::nullopt;
+    if (k < n) p.weights.push_back(*v); else p.cost = *v;
+  }
+  return p;
+}
+
+}  // namespace
+
+std::vector<ReportedPoint> read_points(std::string_view filename, int nweights, bool closing_record) {
   std::ifstream file{std::string(filename)};
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) lines.push_back(line);
@@ -188,7 +211,10 @@ std::vector<ReportedPoint> read_points(std::string_view filename, int nweights) 
       if (lt.empty()) break;
       values.insert(values.begin(), lt.begin(), lt.end());
     }
-    if (values.size() != need) continue;
+    if (values.size() != need) {
+      if (auto p = step_memory_record(lines[i - 2], nweights)) points.push_back(*p);
+      continue;
+    }
     ReportedPoint p{.kind = "report"};
     bool ok = true;
     for (std::size_t k = 0; k < need; ++k) {
@@ -199,7 +225,7 @@ std::vector<ReportedPoint> read_points(std::string_view filename, int nweights) 
     }
     if (ok) points.push_back(p);
   }
-  if (!points.empty()) return points;
+  if (!points.empty() || !closing_record) return points;
 
   // A step search's console transcript ends with the record of its best
   // weights and best cost (possibly wrapped).

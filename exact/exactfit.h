@@ -64,9 +64,11 @@ struct ReportedPoint {
 };
 
 // The final simplex records ("... diff: cost") and the first records of the
-// fit reports of a file, in file order; in a file that holds neither, the
-// record that closes a step search's transcript (its best weights and cost).
-std::vector<ReportedPoint> read_points(std::string_view filename, int nweights);
+// fit reports of a file (and the weights and cost records of the step-memory
+// search's report blocks), in file order; in a file that holds none, with
+// `closing_record`, the record that closes a step search's transcript (its
+// best weights and cost).
+std::vector<ReportedPoint> read_points(std::string_view filename, int nweights, bool closing_record);
 
 // The gap lines: header, then per point its number, kind, reported cost, the
 // optimum and the relative gap (cost - optimum) / optimum.

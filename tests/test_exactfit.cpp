@@ -341,6 +341,38 @@ TEST(ExactFitProgram, GapOfAStepSearchTranscript) {
   EXPECT_GE(std::stod(f[4]), 0.0);
 }
 
+// The step-memory search's points are the weights and cost records of its
+// report blocks; its console transcript has no closing record, and a file
+// without points is refused rather than answered by a header alone.
+TEST(ExactFitProgram, GapOfAStepMemorySearch) {
+  TempDir dir;
+  prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
+  const std::string blocks = read_file(source_dir() / "tests/golden/stepweigh6v/zero_matrix/nfsearchv2.out");
+  write_file(dir / "nfsearchv2.out", blocks);
+  fs::copy_file(source_dir() / "tests/golden/stepweigh6v/zero_matrix/console.txt", dir / "console.txt");
+  std::vector<float> block_costs;
+  const std::vector<std::string> block_lines = split_lines(blocks);
+  for (std::size_t i = 2; i < block_lines.size(); ++i)
+    if (block_lines[i] == "           T          C          A          G")
+      block_costs.push_back(numbers(block_lines[i - 2]).back());
+  ASSERT_GT(block_costs.size(), 1u);
+
+  const RunResult gap = exactfit(dir.path(), {"--form", "stepweigh6v", "--gap", "nfsearchv2.out"});
+  ASSERT_EQ(gap.status, 0) << gap.err;
+  const std::vector<std::string> l = split_lines(gap.out);
+  ASSERT_EQ(l.size(), block_costs.size() + 1);
+  for (std::size_t i = 1; i < l.size(); ++i) {
+    const std::vector<std::string> f = fields(l[i]);
+    EXPECT_EQ(f[1], "report");
+    EXPECT_EQ(std::stof(f[2]), block_costs[i - 1]);
+  }
+
+  const RunResult console = exactfit(dir.path(), {"--form", "stepweigh6v", "--gap", "console.txt"});
+  EXPECT_EQ(console.status, 2);
+  EXPECT_EQ(console.out, "");
+  EXPECT_EQ(console.err, "exactfit: --gap: \"console.txt\" holds no point of a 6-weight fit or search\n");
+}
+
 TEST(ExactFitProgram, ReportIsTheFormsOwnReportOfTheSinglePrecisionWeights) {
   TempDir dir;
   prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
@@ -456,6 +488,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"ReportOfAFormWithout", {"--form", "stepweigh6", "--report"},
                   "exactfit: --report: stepweigh6 writes no fit report"},
         Rejection{"NoSuchFile", {"--form", "annealfit6a", "--gap", "none.out"}, "exactfit: no file \"none.out\""},
+        Rejection{"GapFileWithoutPoints", {"--form", "annealfit9", "--gap", "ugc.dat"},
+                  "exactfit: --gap: \"ugc.dat\" holds no point of a 9-weight fit or search"},
         Rejection{"UnknownOption", {"--form", "annealfit6a", "--tolerance", "1"},
                   "exactfit: unknown option \"--tolerance\"; see exactfit --help"},
         Rejection{"MissingValue", {"--form"}, "exactfit: --form needs a value; see exactfit --help"},

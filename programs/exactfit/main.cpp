@@ -52,9 +52,15 @@ void run(const exact::Options& o) {
       for (const std::string& line : exact::list_lines(*row, in, *o.list)) print(line);
       return;
     }
+    std::vector<exact::ReportedPoint> points;
+    if (o.gap) {
+      points = exact::read_points(*o.gap, row->form.nweights, row->closing_record);
+      if (points.empty())
+        throw std::runtime_error("--gap: \"" + *o.gap + "\" holds no point of a " +
+                                 std::to_string(row->form.nweights) + "-weight fit or search");
+    }
     const exact::Fit fit = exact::fit(*row, in, *coding);
     if (o.gap) {
-      const auto points = exact::read_points(*o.gap, row->form.nweights);
       for (const std::string& line : exact::gap_lines(points, fit.optimum.cost)) print(line);
       return;
     }
