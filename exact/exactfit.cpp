@@ -171,7 +171,10 @@ std::optional<ReportedPoint> step_memory_record(const std::string& line, int nwe
     field.erase(0, field.find_first_not_of(' '));
     const auto v = real(field);
     if (field.empty() || !v) return std::nullopt;
-    if (k < n) p.weights.push_back(*v); else p.cost = *v;
+    if (k < n)
+      p.weights.push_back(*v);
+    else
+      p.cost = *v;
   }
   return p;
 }

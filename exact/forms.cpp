@@ -9,8 +9,7 @@ namespace {
 std::vector<FormRow> make_rows() {
   std::vector<FormRow> rows;
   for (const suite::Program& p : suite::programs())
-    if (p.cost)
-      rows.push_back(FormRow{*p.cost, p.name, p.family == suite::Family::StepSearch && p.name != "stepweigh6v"});
+    if (p.cost) rows.push_back(FormRow{*p.cost, p.name});
   return rows;
 }
 

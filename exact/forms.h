@@ -15,11 +15,6 @@ using ReportTo = suite::ReportTo;
 
 struct FormRow : suite::CostModel {
   std::string_view program;
-  // Whether the program's console transcript ends with the record of its best
-  // weights and cost: the step searches and the weight probes, not the
-  // step-memory search (it runs until interrupted; its points are its report
-  // blocks).
-  bool closing_record = false;
 
   bool takes_list_coding() const { return !coding.has_value(); }
 };

@@ -74,11 +74,11 @@ CostModel anneal_model(const annealing::AnnealFit& f) {
 }
 CostModel probe_model(const stepsearch::WeightProbe& probe) {
   return {.form = probe.form, .coding = bits::codings::counting_order(false), .matrix_file = probe.matrix_file,
-          .maxscore = true};
+          .maxscore = true, .closing_record = true};
 }
 CostModel step_model(const stepsearch::StepSearch& search) {
   return {.form = search.form, .coding = stepsearch::coding_of(search), .matrix_file = search.matrix_file,
-          .maxscore = true};
+          .maxscore = true, .closing_record = true};
 }
 
 // The arguments of the example command lines of the programs that fit

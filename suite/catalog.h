@@ -62,7 +62,8 @@ enum class ReportTo : std::uint8_t {
 
 // What a fitting program's cost is: the form, the coding, the matrix file it
 // reads (with its shift and whether the matrix maximum is what one-stop pairs
-// are fitted to) and where its fit reports go.
+// are fitted to), where its fit reports go, and whether its console
+// transcript ends with the record of its best weights and cost.
 struct CostModel {
   cost::CostForm form;
   std::optional<bits::Coding> coding = std::nullopt;  // none: every entry of the bit-code list gives one
@@ -73,6 +74,7 @@ struct CostModel {
   ReportTo report = ReportTo::Nothing;
   std::string_view result_file = {};
   std::string_view allscores_file = {};
+  bool closing_record = false;  // the searches and probes; not the step-memory search, which runs until stopped
 };
 
 struct Program {
