@@ -253,6 +253,8 @@ Optimum solve(const std::vector<Row>& rows, int nweights) {
   return result;
 }
 
+Optimum Solver::solve(const std::vector<Row>& rows, int nweights) { return exact::solve(rows, nweights); }
+
 std::string decimal_text(const mpq_class& q, int decimals) {
   mpz_class scale = 1;
   for (int k = 0; k < decimals; ++k) scale *= 10;

@@ -52,6 +52,14 @@ mpq_class exact_cost(const std::vector<Row>& rows, const std::vector<mpq_class>&
 // happens on a well-formed problem).
 Optimum solve(const std::vector<Row>& rows, int nweights);
 
+// Solves a sequence of problems (the codings of a list, the classes of a
+// coding space, random codes): each one proven as solve() proves it, starting
+// from the previous problem's optimal basis where the rows match.
+class Solver {
+ public:
+  Optimum solve(const std::vector<Row>& rows, int nweights);
+};
+
 // A nonnegative rational as text with `decimals` decimals, rounded half up.
 std::string decimal_text(const mpq_class& q, int decimals);
 
