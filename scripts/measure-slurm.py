@@ -2,9 +2,10 @@
 """Measures what Slurm costs a study: the example study (or STUDY) run locally
 with --cores 2, then through workflow/profiles/slurm on the single-node test
 Slurm of scripts/slurm-local.sh, one batch job per run and then with the runs
-grouped N to a batch job. Needs root on Debian (for the test Slurm).
+grouped N to a batch job of C CPUs (--cores C: Snakemake runs C of a group's
+runs at a time). Needs root on Debian (for the test Slurm).
 
-    scripts/measure-slurm.py [--study STUDY] [--group N] [--ci]
+    scripts/measure-slurm.py [--study STUDY] [--group N] [--group-cores C] [--ci]
 
 Prints, per way of running: the study's wall time, the batch jobs submitted,
 and for the one-job-per-run way the median Slurm time of a `run` job (its end
@@ -50,7 +51,8 @@ def job_times(ids, env):
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--study", default=os.path.join(REPO, "examples", "study", "study.yaml"))
-    parser.add_argument("--group", type=int, default=11)
+    parser.add_argument("--group", type=int, default=17)
+    parser.add_argument("--group-cores", type=int, default=1)
     parser.add_argument("--ci", action="store_true")
     args = parser.parse_args()
     study = os.path.abspath(args.study)
@@ -82,9 +84,11 @@ def main() -> int:
               f"its program: median {statistics.median(walls):.2f} s")
         seconds, log = run(snakemake + profile + [
             "--groups", "run=runs", "--group-components", f"runs={args.group}",
+            "--cores", str(args.group_cores),
             "--config", f"study={study}", "out=grouped"], base, env)
         ids = re.findall(r"with external jobid '(\d+)'", log)
-        print(f"Slurm, runs grouped {args.group} to a job: {seconds:.1f} s, {len(ids)} batch jobs")
+        print(f"Slurm, runs grouped {args.group} to a job of {args.group_cores} CPUs: "
+              f"{seconds:.1f} s, {len(ids)} batch jobs")
     finally:
         subprocess.run(["bash", os.path.join(REPO, "scripts", "slurm-local.sh"), "stop", cluster],
                        stdin=subprocess.DEVNULL)
