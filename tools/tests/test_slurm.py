@@ -294,3 +294,20 @@ def test_cancelled_job_is_reported_and_a_rerun_completes_it(cluster, tmp_path):
     assert len(rows) == 3 and {r["status"] for r in rows.values()} == {"0"}
     missing = set(rows) - set(made)
     assert len(missing) == 1 and (tmp_path / "out" / "runs" / missing.pop() / "record.json").exists()
+
+
+def test_runs_grouped_into_one_batch_job(cluster, tmp_path):
+    env, _ = cluster
+    (tmp_path / "study.yaml").write_text(CANCEL_STUDY)
+    code, log = run_bounded(snakemake_command("study.yaml", "out", "--groups", "run=runs",
+                                              "--group-components", "runs=3", "--cores", "1"),
+                            tmp_path, env, STUDY_SECONDS)
+    assert code == 0, log[-4000:]
+    jobs = slurm_jobs(env)
+    names = sorted(jobs[i][0].split("-")[1] for i in submitted(log))
+    assert names == ["GROUP", "workdir"]
+    assert {jobs[i][1] for i in submitted(log)} == {"COMPLETED"}
+    rows = rows_of(tmp_path / "out" / "runs.tsv")
+    assert len(rows) == 3 and {r["status"] for r in rows.values()} == {"0"}
+    group_logs = list((tmp_path / "slurm-logs" / "GROUP").iterdir())
+    assert len(group_logs) == 1

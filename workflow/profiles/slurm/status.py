@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Snakemake's cluster status command for Slurm: `status.py JOBID` prints one
 line, `running`, `success` or `failed`, and always ends with status 0 (any
 other status stops Snakemake).
