@@ -13,6 +13,7 @@ import sys
 from dataclasses import dataclass
 
 from bitfit import results
+from bitfit.inputs import numbered_lines, shown
 
 BASES = "TCAG"
 FORMATS = ("png", "svg")
@@ -48,8 +49,7 @@ def _empty(title: str, prefix: str, why: str) -> list[str]:
 
 def _load(path: str, kind: str) -> results.Table:
     """A TSV written by the tool, or the program's own file read by kind."""
-    with open(path, encoding="latin-1") as f:
-        first = f.readline()
+    first = next(iter(numbered_lines(path)), (0, ""))[1]
     if "\t" in first:
         return results.read_tsv(path)
     return results.read_kind(kind, path)
@@ -360,7 +360,7 @@ def _cmd(args) -> int:
             written = tune_grid(_load(args.file, "tune"),
                                 prefix or os.path.splitext(args.file)[0] + "-grid")
     except (OSError, ValueError, KeyError, IndexError) as e:
-        print(f"bitfit plot: {args.file}: {e}", file=sys.stderr)
+        print(shown(f"bitfit plot: {args.file}: {results.error_text(e, args.file)}"), file=sys.stderr)
         return 2
     for w in written:
         print(w)
