@@ -503,6 +503,8 @@ KINDS = {
     "codescore": "codescore's records (SCFallbcscores.out), joined to the list with --list",
     "codeanneal": "codeanneal's records (allbcscores.out), joined to the list with --list",
     "drift": "driftscore's blocks (seqscoresvdiverged.out, seqscoresvdiverged2.out)",
+    "null": "shards of exactfit --random-codes (one code x matrix) merged, with the given code's "
+            "rank as a final # line",
 }
 
 
@@ -535,18 +537,41 @@ def error_text(e: Exception, path: str) -> str:
 
 def _run(args) -> int:
     import sys
+    if args.kind == "null":
+        return _run_null(args)
+    if len(args.file) > 1:
+        print(shown(f"bitfit results: {args.kind} reads one file; {len(args.file)} given ({' '.join(args.file)})"),
+              file=sys.stderr)
+        return 2
+    path = args.file[0]
     try:
-        table = read_kind(args.kind, args.file, args.list)
+        table = read_kind(args.kind, path, args.list)
         if not table.rows:
             raise ValueError(f"no records of kind {args.kind}")
     except (OSError, ValueError, IndexError) as e:
-        print(shown(f"bitfit results: {args.file}: {error_text(e, args.file)}"), file=sys.stderr)
+        print(shown(f"bitfit results: {path}: {error_text(e, path)}"), file=sys.stderr)
         return 2
     if args.output and args.output != "-":
         with open(args.output, "w", encoding="utf-8") as f:
             write_tsv(table, f)
     else:
         write_tsv(table, sys.stdout)
+    return 0
+
+
+def _run_null(args) -> int:
+    """Shards of exactfit --random-codes merged into one table with its summary."""
+    import sys
+    from bitfit import nullmodel
+    try:
+        table = nullmodel.merge(args.file)
+        if args.output and args.output != "-":
+            nullmodel.write(table, args.output)
+        else:
+            sys.stdout.write(table.text())
+    except (OSError, ValueError) as e:
+        print(shown(f"bitfit results: {e}"), file=sys.stderr)
+        return 2
     return 0
 
 
@@ -558,9 +583,11 @@ def register(sub) -> None:
         formatter_class=argparse.RawDescriptionHelpFormatter,
         description="Reads one result file (or console transcript) and writes it as a "
                     "table with labelled columns (TSV).\n\nKinds:\n" + kinds,
-        epilog="example: bitfit results simplex console.txt -o simplex.tsv")
+        epilog="examples: bitfit results simplex console.txt -o simplex.tsv\n"
+               "          bitfit results null shard-*.tsv -o null.tsv")
     p.add_argument("kind", choices=list(KINDS), metavar="KIND", help="what the file holds")
-    p.add_argument("file", help="the result file or console transcript")
+    p.add_argument("file", nargs="+", metavar="FILE",
+                   help="the result file or console transcript (null: every shard)")
     p.add_argument("--list", help="the bit-code list the program read (codescore, codeanneal)")
     p.add_argument("-o", "--output", help="write the table here (default: standard output)")
     p.set_defaults(func=_run)
