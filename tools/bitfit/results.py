@@ -310,7 +310,7 @@ def read_search_point(path: str, nweights: int) -> tuple[list[float], float] | N
         f.seek(0, os.SEEK_END)
         start = max(0, f.tell() - 4096)
         f.seek(start)
-        tail = f.read().decode("latin-1").split("\n")
+        tail = f.read(4096).decode("latin-1").split("\n")  # at most that, also from a device
     # A line cut by the seek is left out.
     return last_search_point(tail[1:] if start else tail, nweights)
 
