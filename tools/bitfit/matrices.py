@@ -139,10 +139,6 @@ def from_blast(path: str) -> Matrix:
     return select(rows, header, values, os.path.basename(path), path, lines)
 
 
-def aaindex_accessions(text: str) -> list[str]:
-    return re.findall(r"^H\s+(\S+)", text, flags=re.M)
-
-
 def _aaindex_records(path: str) -> list[list[tuple[int, str]]]:
     """The file's records (numbered lines up to a '//' line) that have an H line."""
     records, current = [], []
