@@ -10,7 +10,7 @@ import re
 from dataclasses import dataclass, field
 
 from bitfit.aminoacids import NAME_OF_LETTER, NAMES, STOP, name_of_label
-from bitfit.inputs import abridged, numbered_lines, read_text
+from bitfit.inputs import abridged, numbered_lines, read_text, shown
 from bitfit.workfiles import refusals
 
 BASES = "TCAG"
@@ -245,7 +245,7 @@ def add_code_options(parser) -> None:
 def _run(args) -> int:
     code = from_source(args.source, args.ambiguous_stops)
     write_table(code, args.output)
-    print(f"{args.output}: {summary(code)}")
+    print(shown(f"{args.output}: {summary(code)}"))
     return 0
 
 

@@ -18,7 +18,7 @@ from dataclasses import dataclass
 import numpy as np
 
 from bitfit.aminoacids import LETTERS, NAMES, name_of_label
-from bitfit.inputs import abridged, decimal, fits_single, numbered_lines
+from bitfit.inputs import abridged, decimal, fits_single, numbered_lines, shown
 from bitfit.workfiles import refusals
 
 
@@ -391,7 +391,7 @@ def _run(args) -> int:
     t = parse_transform(args.transform)
     values = t.apply(m)
     write_matrix(args.output, values, args.decimals if args.decimals is not None else t.default_decimals(m))
-    print(describe(args.output, m, t, values))
+    print(shown(describe(args.output, m, t, values)))
     return 0
 
 

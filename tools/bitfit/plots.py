@@ -399,7 +399,7 @@ def _cmd(args) -> int:
         print(shown(f"bitfit plot: {args.file}: {results.error_text(e, args.file)}"), file=sys.stderr)
         return 2
     for w in written:
-        print(w)
+        print(shown(w))
     return 0
 
 

@@ -6,7 +6,7 @@ import os
 import re
 
 from bitfit import codes, matrices, suiteformat
-from bitfit.inputs import InputError, abridged, numbered_lines
+from bitfit.inputs import InputError, abridged, numbered_lines, shown
 from bitfit.workfiles import (CODE_FILE, CODINGS_FILE, LIST_FILES, MATRIX_BY_NAME, MATRIX_FILES,
                               refusals, suite_codings_table)
 
@@ -117,7 +117,7 @@ def _run(args) -> int:
         with open(os.path.join(args.directory, name), "w", encoding="latin-1", newline="\n") as f:
             f.write(text)
     for line in report:
-        print(line)
+        print(shown(line))
     return 0
 
 

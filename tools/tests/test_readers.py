@@ -242,3 +242,23 @@ def test_a_long_record_is_refused_within_one_record_of_memory(tmp_path):
         for number, text in inputs.numbered_lines(str(path)):
             read.append((number, len(text)))
     assert read == [(1, 1), (2, inputs.RECORD_LIMIT)]
+
+
+def long_line_after(name):
+    def change(work):
+        shutil.copytree(EXAMPLE, work)
+        with open(work / name, "a", encoding="latin-1") as f:
+            f.write("#" * (inputs.RECORD_LIMIT + 1) + "\n")
+    return change
+
+
+@pytest.mark.parametrize("change", [
+    # The programs read a matrix up to its 400th value's record, a code table up to " end".
+    long_line_after("plomadnormnegdist.dat"),
+    long_line_after("ugc.dat"),
+], ids=["after the matrix values", "after the code table's end"])
+def test_a_long_record_the_programs_never_read_is_no_error(tmp_path, change):
+    change(tmp_path / "wd")
+    r = subprocess.run([BITFIT, "check", str(tmp_path / "wd")], capture_output=True, text=True)
+    assert r.returncode == 0, r.stdout
+    assert "1048576" not in r.stdout

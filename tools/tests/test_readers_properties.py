@@ -14,9 +14,11 @@ from hypothesis import strategies as st
 from bitfit import matrices, suiteformat
 from bitfit.aminoacids import LETTERS, NAMES
 
+# No example database: the tests write nothing into the checkout.
 settings.register_profile("readers-ci", max_examples=30, deadline=timedelta(seconds=5), derandomize=True,
+                          database=None,
                           suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
-settings.register_profile("readers-deep", max_examples=2000, deadline=None,
+settings.register_profile("readers-deep", max_examples=2000, deadline=None, database=None,
                           suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
 PROFILE = settings(parent=settings.get_profile(os.environ.get("BITFIT_READERS_PROFILE", "readers-ci")))
 EXTRA_LABELS = ["B", "Z", "X", "*"]
