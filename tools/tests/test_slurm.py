@@ -143,10 +143,20 @@ def cluster(tmp_path_factory):
         env["SLURM_CONF"] = r.stdout.strip()
         yield env, folder
     finally:
+        daemons = (folder / "pids").read_text().split() if (folder / "pids").exists() else []
         subprocess.run(["bash", SCRIPT, "stop", str(folder)], env=env, stdin=subprocess.DEVNULL,
                        timeout=CLUSTER_SECONDS)
-        pids = (folder / "pids").read_text() if (folder / "pids").exists() else ""
-        assert not pids.strip(), f"daemons left running: {pids}"
+        left = [name for name, pid in zip(daemons[::2], daemons[1::2]) if alive(int(pid))]
+        assert not left, f"daemons left running: {left}"
+
+
+def alive(pid):
+    """The process exists and is not a zombie."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
 
 
 def slurm_jobs(env):
