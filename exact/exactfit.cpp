@@ -60,12 +60,57 @@ std::vector<std::string> tokens(const std::string& line) {
   return out;
 }
 
-std::optional<float> real(const std::string& token) {
-  double v = 0.0;
+// A real as the record layer reads one: single precision, correctly rounded;
+// nothing for a text that is not one number or lies beyond single precision.
+std::optional<float> real(std::string_view token) {
+  float v = 0.0f;
   const auto r = std::from_chars(token.data(), token.data() + token.size(), v);
   if (r.ec != std::errc() || r.ptr != token.data() + token.size()) return std::nullopt;
-  return static_cast<float>(v);
+  return v;
 }
+
+std::string_view without_leading_blanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+// The value of a free-form item, when the token is exactly the text that a
+// free-form write gives that value (a number cut short, or written in another
+// form, is not what the program wrote).
+std::optional<float> free_form_value(std::string_view token) {
+  const auto v = real(token);
+  if (!v || without_leading_blanks(rec::real_text(*v)) != token) return std::nullopt;
+  return v;
+}
+
+// The value of a fixed-width field, when the field is exactly what `format`
+// (one real edit descriptor, e.g. "(F10.4)") writes for that value.
+std::optional<float> fixed_field_value(std::string_view field, std::string_view format) {
+  const auto v = real(without_leading_blanks(field));
+  if (!v) return std::nullopt;
+  const rec::Item item[] = {*v};
+  if (rec::formatted_text(format, item) != std::string(field) + "\n") return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::string visible_text(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char ch : text) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u >= 0x20 && u < 0x7f && ch != '\\') {
+      out.push_back(ch);
+    } else {
+      out.append("\\x").push_back(kHex[u >> 4]);
+      out.push_back(kHex[u & 15]);
+    }
+  }
+  return out;
+}
+
+namespace {
 
 cost::Funk make_funk(const FormRow& row, const Inputs& in, const bits::Coding& coding) {
   const bits::CodonBits fmat = bits::build_codon_bits(coding);
@@ -167,11 +212,49 @@ std::optional<ReportedPoint> step_memory_record(const std::string& line, int nwe
   if (line.size() != n * kWeightField + kCostField) return std::nullopt;
   ReportedPoint p{.kind = "report"};
   for (std::size_t k = 0; k <= n; ++k) {
-    std::string field = line.substr(k * kWeightField, k < n ? kWeightField : kCostField);
-    field.erase(0, field.find_first_not_of(' '));
-    const auto v = real(field);
-    if (field.empty() || !v) return std::nullopt;
+    const std::string_view field = std::string_view(line).substr(k * kWeightField, k < n ? kWeightField : kCostField);
+    const auto v = fixed_field_value(field, k < n ? "(F6.3)" : "(F10.4)");
+    if (!v) return std::nullopt;
     if (k < n)
+      p.weights.push_back(*v);
+    else
+      p.cost = *v;
+  }
+  return p;
+}
+
+// A final simplex record: the weights (F8.5, each followed by a blank),
+// "diff: " and the cost (F10.4), exactly as the fit writes it.
+std::optional<ReportedPoint> simplex_record(const std::string& line, int nweights) {
+  const std::vector<std::string> t = tokens(line);
+  const auto diff = std::find(t.begin(), t.end(), "diff:");
+  if (diff == t.end() || diff - t.begin() != nweights || t.end() - diff != 2) return std::nullopt;
+  ReportedPoint p{.kind = "simplex"};
+  rec::ItemList items;
+  for (auto it = t.begin(); it != diff; ++it) {
+    const auto v = real(*it);
+    if (!v) return std::nullopt;
+    p.weights.push_back(*v);
+    items.add(*v);
+    items.add(" ");
+  }
+  const auto c = real(t.back());
+  if (!c) return std::nullopt;
+  p.cost = *c;
+  items.add("diff: ");
+  items.add(*c);
+  const std::string format = "(" + std::to_string(nweights) + "(F8.5,A1),A6,F10.4)";
+  if (rec::formatted_text(format, items.items()) != line + "\n") return std::nullopt;
+  return p;
+}
+
+// A point from free-form values: the weights, then the cost.
+std::optional<ReportedPoint> free_form_point(std::string kind, const std::vector<std::string>& values, int nweights) {
+  ReportedPoint p{.kind = std::move(kind)};
+  for (std::size_t k = 0; k <= static_cast<std::size_t>(nweights); ++k) {
+    const auto v = free_form_value(values.at(k));
+    if (!v) return std::nullopt;
+    if (k < static_cast<std::size_t>(nweights))
       p.weights.push_back(*v);
     else
       p.cost = *v;
@@ -189,21 +272,8 @@ std::vector<ReportedPoint> read_points(std::string_view filename, int nweights, 
   std::vector<ReportedPoint> points;
   const std::size_t need = static_cast<std::size_t>(nweights) + 2;  // weights, cost, variance figure
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::vector<std::string> t = tokens(lines[i]);
-    const auto diff = std::find(t.begin(), t.end(), "diff:");
-    if (diff != t.end() && diff - t.begin() == nweights && t.end() - diff == 2) {
-      ReportedPoint p{.kind = "simplex"};
-      bool ok = true;
-      for (auto it = t.begin(); it != diff; ++it) {
-        const auto v = real(*it);
-        ok = ok && v.has_value();
-        p.weights.push_back(v.value_or(0.0f));
-      }
-      const auto c = real(t.back());
-      if (ok && c) {
-        p.cost = *c;
-        points.push_back(p);
-      }
+    if (auto p = simplex_record(lines[i], nweights)) {
+      points.push_back(*p);
       continue;
     }
     // A fit report: its first record (possibly wrapped), an empty record, the header.
@@ -218,20 +288,14 @@ std::vector<ReportedPoint> read_points(std::string_view filename, int nweights, 
       if (auto p = step_memory_record(lines[i - 2], nweights)) points.push_back(*p);
       continue;
     }
-    ReportedPoint p{.kind = "report"};
-    bool ok = true;
-    for (std::size_t k = 0; k < need; ++k) {
-      const auto v = real(values[k]);
-      ok = ok && v.has_value();
-      if (k < static_cast<std::size_t>(nweights)) p.weights.push_back(v.value_or(0.0f));
-      if (k == static_cast<std::size_t>(nweights)) p.cost = v.value_or(0.0f);
-    }
-    if (ok) points.push_back(p);
+    if (!free_form_value(values.back())) continue;  // the variance figure
+    if (auto p = free_form_point("report", values, nweights)) points.push_back(*p);
   }
   if (!points.empty() || !closing_record) return points;
 
   // A step search's console transcript ends with the record of its best
-  // weights and best cost (possibly wrapped).
+  // weights and best cost (possibly wrapped), the file with its line end.
+  if (file.clear(), file.seekg(-1, std::ios::end), file.get() != '\n') return points;
   std::vector<std::string> values;
   for (std::size_t k = lines.size(); k-- > 0 && values.size() < need - 1;) {
     const std::vector<std::string> lt = tokens(lines[k]);
@@ -239,12 +303,8 @@ std::vector<ReportedPoint> read_points(std::string_view filename, int nweights, 
       break;
     values.insert(values.begin(), lt.begin(), lt.end());
   }
-  if (values.size() == need - 1) {
-    ReportedPoint p{.kind = "search"};
-    for (std::size_t k = 0; k + 1 < values.size(); ++k) p.weights.push_back(*real(values[k]));
-    p.cost = *real(values.back());
-    points.push_back(p);
-  }
+  if (values.size() == need - 1)
+    if (auto p = free_form_point("search", values, nweights)) points.push_back(*p);
   return points;
 }
 
@@ -253,8 +313,9 @@ std::vector<std::string> gap_lines(const std::vector<ReportedPoint>& points, con
   int n = 0;
   for (const ReportedPoint& p : points) {
     std::string gap;
-    const mpq_class c(static_cast<double>(p.cost));
-    if (optimum != 0) {
+    if (!std::isfinite(p.cost)) {
+      gap = "none";  // a point whose cost overflowed has no gap
+    } else if (const mpq_class c(static_cast<double>(p.cost)); optimum != 0) {
       char buf[64];
       const double g = mpq_class((c - optimum) / optimum).get_d();
       const auto r = std::to_chars(buf, buf + sizeof buf, g, std::chars_format::scientific, 4);
@@ -283,10 +344,21 @@ std::vector<std::string> list_lines(const FormRow& row, const Inputs& in, std::s
     mpq_class cost;
     std::string line;
   };
-  std::vector<Ranked> ranked;
-  for (const bcl::Entry& e : list.entries()) {
+  // Every entry is checked as --coding is checked, before anything is fitted.
+  std::vector<bits::Coding> codings;
+  for (std::size_t i = 0; i < list.entries().size(); ++i) {
+    const bcl::Entry& e = list.entries()[i];
     if (e.placeholder()) continue;
-    const Fit f = fit(row, in, bcl::coding(e, bits::FlipSense::Xor, row.list_skips_stop_pairs));
+    const std::string label = bcl::label(e, bcl::Label::Full24);
+    const std::optional<bits::Coding> coding = list_coding(row, label);
+    if (!coding)
+      rec::reject("exactfit: --list: \"" + std::string(list_file) + "\" entry " + std::to_string(i + 1) + ": \"" +
+                  visible_text(label) + "\" is not 24 bits of 0 and 1");
+    codings.push_back(*coding);
+  }
+  std::vector<Ranked> ranked;
+  for (const bits::Coding& coding : codings) {
+    const Fit f = fit(row, in, coding);
     ranked.push_back({f.optimum.cost, tsv_line(row, in, f)});
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.cost < b.cost; });

@@ -34,6 +34,10 @@ Inputs load_inputs(const FormRow& row, std::string_view code_file, std::string_v
 // positions 2 and 3); nothing when the text is not 24 characters of 0 and 1.
 std::optional<bits::Coding> list_coding(const FormRow& row, std::string_view bits24);
 
+// A text for a one-line message: bytes outside printable ASCII, and the
+// backslash, as \xNN.
+std::string visible_text(std::string_view text);
+
 // The codes of a coding, position-major, as one string (24 or 36 characters).
 std::string coding_text(const bits::Coding& coding);
 

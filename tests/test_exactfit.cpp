@@ -2,6 +2,9 @@
 // to end (the real binary in a temporary directory).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -373,6 +376,134 @@ TEST(ExactFitProgram, GapOfAStepMemorySearch) {
   EXPECT_EQ(console.err, "exactfit: --gap: \"console.txt\" holds no point of a 6-weight fit or search\n");
 }
 
+// What a result file holds decides what is a point: a record counts only when
+// it is exactly what the program writes for the values it reads as, so a
+// record cut in the middle of a number is none; a point whose cost is not
+// finite has no gap, and a value beyond single precision is no value.
+TEST(ExactFitProgram, GapReadsOnlyWholePoints) {
+  const std::string whole = " 2.75436  1.74554  3.51525  3.60970  0.91614 -0.24731 diff:  1242.4906\n";
+  const std::string weights = " 2.75436  1.74554  3.51525  3.60970  0.91614 -0.24731 diff: ";
+  // A fit report's first record, an empty record and the header.
+  const auto report = [](const std::string& cost) {
+    return "   1.70000041  1.20000005  2.29999995  2.29999995  1.30000019  0.800000012  " + cost +
+           "  12.5\n \n           T          C          A          G\n";
+  };
+  const struct {
+    std::string name;
+    std::string file;
+    std::vector<std::string> costs;  // the points' cost and gap fields; none: refused
+  } cases[] = {
+      {"Whole", whole, {"1242.4906\t"}},
+      {"CutInANumber", whole + weights + " 160", {"1242.4906\t"}},
+      {"OnlyACutRecord", weights + " 160", {}},
+      {"CutWithLineEnd", weights + " 160\n", {}},
+      {"MoreDecimalsThanWritten", weights + "1242.49060\n", {}},
+      {"InfiniteCost", weights + "       Inf\n" + whole, {"inf\tnone", "1242.4906\t"}},
+      {"NaNCost", weights + "       NaN\n", {"nan\tnone"}},
+      {"InfiniteWeight", " 2.75436      Inf  3.51525  3.60970  0.91614 -0.24731 diff:  1242.4906\n", {"1242.4906\t"}},
+      {"CostBeyondSinglePrecision", weights + "     1e39\n", {}},
+      {"ReportWithInfiniteCost", report("Infinity"), {"inf\tnone"}},
+      {"ReportWithNaNCost", report("NaN"), {"nan\tnone"}},
+      {"ReportWithCostBeyondSinglePrecision", report("1e39"), {}},
+      {"ReportWithCostCutShort", report("6316.4"), {}},
+  };
+  TempDir dir;
+  prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir / "points.txt", c.file);
+    const RunResult r = exactfit(dir.path(), {"--form", "annealfit6a", "--gap", "points.txt"});
+    if (c.costs.empty()) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "exactfit: --gap: \"points.txt\" holds no point of a 6-weight fit or search\n");
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> l = split_lines(r.out);
+    ASSERT_EQ(l.size(), c.costs.size() + 1);
+    for (std::size_t i = 0; i < c.costs.size(); ++i) {
+      const std::vector<std::string> f = fields(l[i + 1]);
+      ASSERT_EQ(f.size(), 5u);
+      const std::string cost_and_gap = f[2] + "\t" + (c.costs[i].ends_with("none") ? f[4] : "");
+      EXPECT_EQ(cost_and_gap, c.costs[i]);
+    }
+  }
+}
+
+// A list entry is checked as --coding checks it, before anything is written;
+// placeholders are the only entries passed over.
+TEST(ExactFitProgram, ListRefusesAnEntryThatIsNotACoding) {
+  const std::string good = "000111100001101100011011";
+  const struct {
+    std::string name;
+    std::string code;  // the line of T at position 2 (the label's characters 9 and 10)
+    std::string label;
+  } cases[] = {
+      {"Dot", " .", "00011110. 01101100011011"},
+      {"Digit", " 2", "000111102 01101100011011"},
+      {"HexPrefix", " 0x", "000111100x01101100011011"},
+      {"Blank", " ' '", "00011110  01101100011011"},
+      {"Nul", std::string(" \0\0", 3), "00011110\\x00\\x0001101100011011"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
+    std::vector<std::string> bad = entry_lines(good);
+    bad[1] = c.code;
+    write_list(dir / "list.dat", {entry_lines(good), kPlaceholder, bad}, 3);
+    const RunResult r = exactfit(dir.path(), {"--list", "list.dat"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "exactfit: --list: \"list.dat\" entry 3: \"" + c.label + "\" is not 24 bits of 0 and 1\n");
+  }
+}
+
+// Console output redirected to a file that cannot grow: the run fails with
+// the record diagnostic and the file holds whole records of the full output.
+TEST(ExactFitProgram, ListToAFullFileEndsAfterAWholeRecord) {
+  TempDir dir;
+  prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
+  std::vector<std::vector<std::string>> entries;
+  std::string label = "000111100001101100011011";
+  for (int k = 0; k < 24; ++k) {
+    entries.push_back(entry_lines(label));
+    std::next_permutation(label.begin() + 16, label.end());
+  }
+  write_list(dir / "list.dat", entries, 24);
+  const RunResult whole = exactfit(dir.path(), {"--list", "list.dat"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_GT(whole.out.size(), 3000u);
+
+  for (const long limit : {1000L, 2222L}) {
+    SCOPED_TRACE(limit);
+    const fs::path out = dir / "ranked.tsv";
+    const std::string exe = (fs::path(SUITE_BIN_DIR) / "exactfit").string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int null_fd = ::open("/dev/null", O_WRONLY);
+      if (fd < 0 || null_fd < 0 || dup2(fd, 1) < 0 || dup2(null_fd, 2) < 0 || chdir(dir.path().c_str()) != 0)
+        _exit(126);
+      const rlimit l{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      setrlimit(RLIMIT_FSIZE, &l);
+      execl(exe.c_str(), exe.c_str(), "--list", "list.dat", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string text = read_file(out);
+    EXPECT_LE(text.size(), static_cast<std::size_t>(limit));
+    EXPECT_TRUE(text.empty() || text.back() == '\n');
+    EXPECT_EQ(whole.out.substr(0, text.size()), text);
+  }
+}
+
 TEST(ExactFitProgram, ReportIsTheFormsOwnReportOfTheSinglePrecisionWeights) {
   TempDir dir;
   prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
@@ -456,6 +587,7 @@ TEST_P(Rejected, OneLineStatusTwo) {
   std::string undefined;
   for (int i = 0; i < 399; ++i) undefined += " 1.0\n";
   write_file(dir / "undefined.dat", undefined + " /\n");
+  fs::create_symlink("loop.dat", dir / "loop.dat");
   const auto before = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
   const RunResult r = exactfit(dir.path(), c.args);
   EXPECT_EQ(r.status, 2);
@@ -490,6 +622,10 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"NoSuchFile", {"--form", "annealfit6a", "--gap", "none.out"}, "exactfit: no file \"none.out\""},
         Rejection{"GapFileWithoutPoints", {"--form", "annealfit9", "--gap", "ugc.dat"},
                   "exactfit: --gap: \"ugc.dat\" holds no point of a 9-weight fit or search"},
+        Rejection{"CodeNameTooLong", {"--form", "annealfit6a", "--code", std::string(5000, 'c')},
+                  "exactfit: cannot read \"" + std::string(5000, 'c') + "\": File name too long"},
+        Rejection{"MatrixALoopOfLinks", {"--form", "annealfit6a", "--matrix", "loop.dat"},
+                  "exactfit: cannot read \"loop.dat\": Too many levels of symbolic links"},
         Rejection{"UnknownOption", {"--form", "annealfit6a", "--tolerance", "1"},
                   "exactfit: unknown option \"--tolerance\"; see exactfit --help"},
         Rejection{"MissingValue", {"--form"}, "exactfit: --form needs a value; see exactfit --help"},

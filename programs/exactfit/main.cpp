@@ -19,8 +19,14 @@ namespace {
 
 void print(const std::string& line) { rec::writef(rec::kOutUnit, "(A)", line); }
 
+// A name that cannot be looked up (too long, a loop of symbolic links) is
+// refused as a missing file is, with the reason.
 void require_file(const std::string& name) {
-  if (!std::filesystem::is_regular_file(name)) rec::reject("exactfit: no file \"" + name + "\"");
+  std::error_code error;
+  const bool regular = std::filesystem::is_regular_file(name, error);
+  if (error && error != std::errc::no_such_file_or_directory)
+    rec::reject("exactfit: cannot read \"" + exact::visible_text(name) + "\": " + error.message());
+  if (!regular) rec::reject("exactfit: no file \"" + exact::visible_text(name) + "\"");
 }
 
 void run(const exact::Options& o) {
