@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "core/bitcodelist.h"
 #include "core/cost.h"
+#include "core/progress.h"
 #include "core/record.h"
+#include "exact/random_codes.h"
 
 namespace exact {
 
@@ -152,11 +156,16 @@ std::string coding_text(const bits::Coding& coding) {
 }
 
 Fit fit(const FormRow& row, const Inputs& in, const bits::Coding& coding) {
+  Solver solver;
+  return fit(row, in, coding, solver);
+}
+
+Fit fit(const FormRow& row, const Inputs& in, const bits::Coding& coding, Solver& solver) {
   const cost::Funk funk = make_funk(row, in, coding);
   Fit f;
   f.coding = coding_text(coding);
   f.pairs = funk.pair_count();
-  f.optimum = solve(compress(funk), row.form.nweights);
+  f.optimum = solver.solve(compress(funk), row.form.nweights);
   for (const mpq_class& w : f.optimum.weights) f.weights_f32.push_back(nearest_float(w));
   f.cost_f32 = funk.cost(f.weights_f32);
   return f;
@@ -357,14 +366,180 @@ std::vector<std::string> list_lines(const FormRow& row, const Inputs& in, std::s
     codings.push_back(*coding);
   }
   std::vector<Ranked> ranked;
+  Solver solver;
+  progress::Line progress("coding", codings.size());
   for (const bits::Coding& coding : codings) {
-    const Fit f = fit(row, in, coding);
+    const Fit f = fit(row, in, coding, solver);
+    progress.update(ranked.size() + 1);
     ranked.push_back({f.optimum.cost, tsv_line(row, in, f)});
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.cost < b.cost; });
   std::vector<std::string> out{tsv_header(row.form.nweights)};
   for (Ranked& r : ranked) out.push_back(std::move(r.line));
   return out;
+}
+
+bool has_two_bit_coding(const FormRow& row) { return !row.coding || row.coding->width == 2; }
+
+bits::Coding coding_of(const FormRow& row, Code24 coding) {
+  bits::Coding c;
+  c.width = 2;
+  const std::string text = code24_text(coding);
+  for (std::size_t p = 0; p < 3; ++p)
+    for (std::size_t n = 0; n < 4; ++n) c.codes[p][n] = {text[8 * p + 2 * n], text[8 * p + 2 * n + 1], '0'};
+  c.sense = row.coding ? row.coding->sense : bits::FlipSense::Xor;
+  c.skip_stop_pairs = row.coding ? row.coding->skip_stop_pairs : row.list_skips_stop_pairs;
+  return c;
+}
+
+Code24 code24_of(const bits::Coding& coding) {
+  Code24 c = 0;
+  for (const auto& position : coding.codes)
+    for (const auto& code : position) c = (c << 2) | (code[0] == '1' ? 2u : 0u) | (code[1] == '1' ? 1u : 0u);
+  return c;
+}
+
+namespace {
+
+std::vector<ClassFit> fit_class_list(const FormRow& row, const Inputs& in, const std::vector<CodingClass>& classes,
+                                     std::string_view progress_what) {
+  Solver solver;
+  std::optional<progress::Line> progress;
+  if (!progress_what.empty()) progress.emplace(progress_what, classes.size());
+  std::vector<ClassFit> fits;
+  for (const CodingClass& c : classes) {
+    const cost::Funk funk = make_funk(row, in, coding_of(row, c.representative));
+    fits.push_back({c, funk.pair_count(), solver.solve(compress(funk), row.form.nweights)});
+    if (progress) progress->update(fits.size());
+  }
+  return fits;
+}
+
+std::string joined(const std::vector<std::string>& fields) {
+  std::string s;
+  for (const std::string& field : fields) {
+    if (!s.empty()) s.push_back('\t');
+    s.append(field);
+  }
+  return s;
+}
+
+void append_weights(std::vector<std::string>& fields, const std::vector<mpq_class>& weights) {
+  for (const mpq_class& w : weights) fields.push_back(shortest(nearest_double(w)));
+}
+
+std::string weight_columns(int nweights) {
+  std::string s;
+  for (int i = 1; i <= nweights; ++i) s += "\tw" + std::to_string(i);
+  return s;
+}
+
+}  // namespace
+
+std::vector<ClassFit> fit_classes(const FormRow& row, const Inputs& in, CodingSpace space,
+                                  std::string_view progress_what) {
+  return fit_class_list(row, in, coding_classes(space), progress_what);
+}
+
+std::vector<std::size_t> class_ranking(const std::vector<ClassFit>& fits) {
+  std::vector<std::size_t> order(fits.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&fits](std::size_t a, std::size_t b) { return fits[a].optimum.cost < fits[b].optimum.cost; });
+  return order;
+}
+
+void all_codings_lines(const FormRow& row, const Inputs& in, CodingSpace space, bool expand, const LineSink& out) {
+  const std::vector<ClassFit> fits = fit_classes(row, in, space, "coding class");
+  const std::vector<std::size_t> ranking = class_ranking(fits);
+  out("form\tcode\tmatrix\tcoding\tclass_size\tpairs\toptimum" + weight_columns(row.form.nweights));
+  const auto line = [&](const ClassFit& f, Code24 coding, const std::vector<mpq_class>& weights) {
+    std::vector<std::string> fields{std::string(row.program), in.code_file, in.matrix_file, code24_text(coding),
+                                    std::to_string(f.coding_class.size), std::to_string(f.pairs),
+                                    decimal_text(f.optimum.cost, 6)};
+    append_weights(fields, weights);
+    out(joined(fields));
+  };
+  if (!expand) {
+    for (const std::size_t i : ranking) line(fits[i], fits[i].coding_class.representative, fits[i].optimum.weights);
+    return;
+  }
+  // Runs of classes with equal optima, their members merged in coding order.
+  for (std::size_t start = 0; start < ranking.size();) {
+    std::size_t end = start + 1;
+    while (end < ranking.size() && fits[ranking[end]].optimum.cost == fits[ranking[start]].optimum.cost) ++end;
+    std::vector<std::pair<Code24, std::size_t>> members;  // coding, class
+    for (std::size_t r = start; r < end; ++r)
+      for (const Code24 m : class_members(fits[ranking[r]].coding_class.representative))
+        members.emplace_back(m, ranking[r]);
+    std::sort(members.begin(), members.end());
+    for (const auto& [coding, k] : members)
+      line(fits[k], coding, member_weights(fits[k].optimum.weights, class_place(coding).swapped));
+    start = end;
+  }
+}
+
+void random_codes_lines(const FormRow& row, const Inputs& in, const RandomCodesRun& run, const LineSink& out) {
+  const std::vector<CodingClass> classes = run.space ? coding_classes(*run.space) : std::vector<CodingClass>{};
+  Solver solver;
+  struct Best {
+    std::string coding;
+    Optimum optimum;
+  };
+  // The optimum of a code: the given coding's, or the best class's (the
+  // first in class order among equal optima).
+  const auto best_of = [&](const gc::AminoNumbers& numbers) {
+    Inputs code = in;
+    code.numbers = numbers;
+    Best best;
+    if (run.coding) {
+      best.coding = coding_text(*run.coding);
+      best.optimum = solver.solve(compress(make_funk(row, code, *run.coding)), row.form.nweights);
+      return best;
+    }
+    bool first = true;
+    for (const CodingClass& c : classes) {
+      Optimum o = solver.solve(compress(make_funk(row, code, coding_of(row, c.representative))), row.form.nweights);
+      if (first || o.cost < best.optimum.cost) best = {code24_text(c.representative), std::move(o)};
+      first = false;
+    }
+    return best;
+  };
+  const auto line = [&](std::uint64_t index, const Permutation& taken, const Best& b) {
+    std::vector<std::string> fields{std::to_string(index), permutation_text(taken), decimal_text(b.optimum.cost, 6),
+                                    b.coding};
+    append_weights(fields, b.optimum.weights);
+    out(joined(fields));
+  };
+
+  out("index\tpermutation\toptimum\tcoding" + weight_columns(row.form.nweights));
+  const Best given = best_of(in.numbers);
+  line(0, identity_permutation(), given);
+  std::uint64_t below = 0, at_or_below = 0;
+  progress::Line progress("random code", run.count);
+  for (std::uint64_t k = run.first; k < run.first + run.count; ++k) {
+    const Permutation taken = draw_permutation(in.numbers, run.seed, k);
+    const gc::AminoNumbers numbers = permuted_code(in.numbers, taken);
+    if (run.write_codes) {
+      const std::string file = (std::filesystem::path(*run.write_codes) / ("random" + std::to_string(k) + ".dat")).string();
+      constexpr int kCodeUnit = 17;
+      rec::open_result(kCodeUnit, file);
+      std::istringstream text(code_table_text(numbers));
+      for (std::string l; std::getline(text, l);) rec::writef(kCodeUnit, "(A)", l);
+      rec::close(kCodeUnit);
+    }
+    const Best b = best_of(numbers);
+    below += b.optimum.cost < given.optimum.cost;
+    at_or_below += b.optimum.cost <= given.optimum.cost;
+    line(k, taken, b);
+    progress.update(k - run.first + 1);
+  }
+  char fraction[32];
+  std::snprintf(fraction, sizeof fraction, "%.6f",
+                static_cast<double>(at_or_below) / static_cast<double>(run.count));
+  out("# n=" + std::to_string(run.count) + " rank_low=" + std::to_string(below + 1) +
+      " rank_high=" + std::to_string(at_or_below + 1) + " at_or_below=" + std::to_string(at_or_below) +
+      " fraction=" + fraction);
 }
 
 }  // namespace exact
