@@ -369,8 +369,8 @@ std::vector<std::string> list_lines(const FormRow& row, const Inputs& in, std::s
   Solver solver;
   progress::Line progress("coding", codings.size());
   for (const bits::Coding& coding : codings) {
+    progress.update(ranked.size());
     const Fit f = fit(row, in, coding, solver);
-    progress.update(ranked.size() + 1);
     ranked.push_back({f.optimum.cost, tsv_line(row, in, f)});
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.cost < b.cost; });
@@ -408,9 +408,9 @@ std::vector<ClassFit> fit_class_list(const FormRow& row, const Inputs& in, const
   if (!progress_what.empty()) progress.emplace(progress_what, classes.size());
   std::vector<ClassFit> fits;
   for (const CodingClass& c : classes) {
+    if (progress) progress->update(fits.size());
     const cost::Funk funk = make_funk(row, in, coding_of(row, c.representative));
     fits.push_back({c, funk.pair_count(), solver.solve(compress(funk), row.form.nweights)});
-    if (progress) progress->update(fits.size());
   }
   return fits;
 }
@@ -518,6 +518,7 @@ void random_codes_lines(const FormRow& row, const Inputs& in, const RandomCodesR
   std::uint64_t below = 0, at_or_below = 0;
   progress::Line progress("random code", run.count);
   for (std::uint64_t k = run.first; k < run.first + run.count; ++k) {
+    progress.update(k - run.first);
     const Permutation taken = draw_permutation(in.numbers, run.seed, k);
     const gc::AminoNumbers numbers = permuted_code(in.numbers, taken);
     if (run.write_codes) {
@@ -532,7 +533,6 @@ void random_codes_lines(const FormRow& row, const Inputs& in, const RandomCodesR
     below += b.optimum.cost < given.optimum.cost;
     at_or_below += b.optimum.cost <= given.optimum.cost;
     line(k, taken, b);
-    progress.update(k - run.first + 1);
   }
   char fraction[32];
   std::snprintf(fraction, sizeof fraction, "%.6f",

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -537,6 +538,63 @@ TEST(ExactFitProgram, RandomCodesShardsJoinAndWrittenCodesRefit) {
     EXPECT_EQ(fields(bl[i])[1], fields(w[i])[1]);
     EXPECT_EQ(fields(bl[i])[2], top[6]);
     EXPECT_EQ(fields(bl[i])[3], top[3]);
+  }
+}
+
+// The long modes show the suite's progress line on a terminal error stream
+// (and clear it), with console output the same as without a terminal.
+TEST(ExactFitProgress, LongModesOnATerminal) {
+  const auto print = [](const std::string& line) { rec::writef(rec::kOutUnit, "(A)", line); };
+  const struct {
+    std::string name;
+    std::function<void(const exact::FormRow&, const exact::Inputs&)> body;
+    std::string first;  // the first progress line
+  } cases[] = {
+      {"List",
+       [](const exact::FormRow& row, const exact::Inputs& in) {
+         for (const std::string& l : exact::list_lines(row, in, "three.dat")) rec::writef(rec::kOutUnit, "(A)", l);
+       },
+       "\rcoding 1 of 3, 0:00 elapsed"},
+      {"AllCodings",
+       [&print](const exact::FormRow& row, const exact::Inputs& in) {
+         exact::all_codings_lines(row, in, exact::CodingSpace::Permutations, false, print);
+       },
+       "\rcoding class 1 of 27, 0:00 elapsed"},
+      {"RandomCodes",
+       [&print](const exact::FormRow& row, const exact::Inputs& in) {
+         exact::RandomCodesRun run;
+         run.count = 2;
+         run.seed = 5;
+         run.coding = exact::coding_of(row, 0x1E1B1B);
+         exact::random_codes_lines(row, in, run, print);
+       },
+       "\rrandom code 1 of 2, 0:00 elapsed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult runs[2];
+    for (const bool terminal : {false, true}) {
+      TempDir dir;
+      prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
+      write_list(dir / "three.dat",
+                 {entry_lines("001011010001111100011011"), entry_lines("000111100001101100011011"),
+                  entry_lines("110001100011011000011011")},
+                 3);
+      runs[terminal] = run_in_child(
+          dir.path(), "",
+          [&c] {
+            const exact::FormRow& row = *exact::find_form("codescore");
+            c.body(row, exact::load_inputs(row, "ugc.dat", row.matrix_file));
+          },
+          terminal);
+    }
+    EXPECT_EQ(runs[0].status, 0);
+    EXPECT_EQ(runs[1].status, 0);
+    EXPECT_EQ(runs[0].err, "");
+    EXPECT_EQ(runs[1].out, runs[0].out);
+    EXPECT_GT(runs[0].out.size(), 200u);
+    EXPECT_TRUE(runs[1].err.starts_with(c.first)) << runs[1].err;
+    EXPECT_TRUE(runs[1].err.ends_with("\r\033[K")) << runs[1].err;
   }
 }
 
