@@ -1,6 +1,7 @@
 // exactfit: the proven minimum of a program's cost form over all real weight
-// vectors, the weights that reach it, the gaps of a fit's reported points and
-// the optima of a bit-code list. Command line only (see --help).
+// vectors, the weights that reach it, the gaps of a fit's reported points, the
+// optima of a bit-code list, of a coding space and of random codes. Command
+// line only (see --help).
 #include <unistd.h>
 
 #include <charconv>
