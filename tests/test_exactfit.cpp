@@ -507,24 +507,44 @@ TEST(ExactFitProgram, RandomCodesShardsJoinAndWrittenCodesRefit) {
   // The summary counts the codes at or below the given one, ties both ways.
   // Optima have six decimals: compared exactly as millionths.
   const auto millionths = [](std::string text) { return mpz_class(text.erase(text.find('.'), 1)); };
-  const mpz_class given = millionths(fields(w[1])[2]);
-  int below = 0, at_or_below = 0;
+  const auto expected_summary = [&millionths](const std::vector<std::string>& l) {
+    const mpz_class given = millionths(fields(l[1])[2]);
+    int below = 0, at_or_below = 0;
+    for (std::size_t i = 2; i + 1 < l.size(); ++i) {
+      below += millionths(fields(l[i])[2]) < given;
+      at_or_below += millionths(fields(l[i])[2]) <= given;
+    }
+    const std::size_t n = l.size() - 3;
+    char fraction[32];
+    std::snprintf(fraction, sizeof fraction, "%.6f", at_or_below / static_cast<double>(n));
+    return "# n=" + std::to_string(n) + " rank_low=" + std::to_string(below + 1) +
+           " rank_high=" + std::to_string(at_or_below + 1) + " at_or_below=" + std::to_string(at_or_below) +
+           " fraction=" + fraction;
+  };
+  EXPECT_EQ(w[7], expected_summary(w));
   for (std::size_t i = 2; i < 7; ++i) {
     const std::vector<std::string> f = fields(w[i]);
     EXPECT_EQ(f[0], std::to_string(i - 1));
     EXPECT_EQ(f[3], coding);
-    below += millionths(f[2]) < given;
-    at_or_below += millionths(f[2]) <= given;
     // The written table through a plain run gives the same optimum.
     const RunResult plain = exactfit(dir.path(), {"--form", "codescore", "--coding", coding, "--code",
                                                   "codes/random" + std::to_string(i - 1) + ".dat"});
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(fields(split_lines(plain.out).at(1))[5], f[2]);
   }
-  char fraction[32];
-  std::snprintf(fraction, sizeof fraction, "%.6f", at_or_below / 5.0);
-  EXPECT_EQ(w[7], "# n=5 rank_low=" + std::to_string(below + 1) + " rank_high=" + std::to_string(at_or_below + 1) +
-                      " at_or_below=" + std::to_string(at_or_below) + " fraction=" + fraction);
+  // A given code that random codes beat: the worst of the five as the given code.
+  std::size_t worst = 2;
+  for (std::size_t i = 3; i < 7; ++i)
+    if (millionths(fields(w[i])[2]) > millionths(fields(w[worst])[2])) worst = i;
+  const RunResult from_worst =
+      exactfit(dir.path(), {"--form", "codescore", "--coding", coding, "--code",
+                            "codes/random" + std::to_string(worst - 1) + ".dat", "--random-codes", "8", "--seed", "3"});
+  ASSERT_EQ(from_worst.status, 0) << from_worst.err;
+  const std::vector<std::string> fw = split_lines(from_worst.out);
+  ASSERT_EQ(fw.size(), 11u);
+  EXPECT_EQ(fields(fw[1])[2], fields(w[worst])[2]);
+  EXPECT_EQ(fw[10], expected_summary(fw));
+  EXPECT_FALSE(fw[10].starts_with("# n=8 rank_low=1 ")) << fw[10];
 
   // The best over the coding space: the best class of a plain --all-codings run of the written code.
   const RunResult best = exactfit(dir.path(), {"--form", "codescore", "--all-codings", "--random-codes", "2", "--seed", "11"});
