@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
           python3 python3-pytest python3-hypothesis python3-numpy python3-biopython python3-matplotlib python3-yaml snakemake
-          libglpk-dev libgmp-dev clang libclang-rt-14-dev ncbi-data)
+          libglpk-dev libgmp-dev clang libclang-rt-14-dev ncbi-data chromium npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
