@@ -234,6 +234,8 @@ def plan(study: dict) -> dict[str, Run]:
     codes, matrices = study["codes"], study["matrices"]
     runs: dict[str, Run] = {}
     for e in study["runs"]:
+        if e["program"] == NULL_PROGRAM:
+            continue  # its shards: plan_shards
         prog_name = e["program"]
         prog = PROGRAMS[prog_name]
         name = e.get("name", prog_name)
@@ -253,6 +255,105 @@ def plan(study: dict) -> dict[str, Run]:
                                     codings=list(codings) if codings else None,
                                     resources=dict(e.get("resources") or {}))
     return runs
+
+
+# ---------------------------------------------------------------------------
+# Random-code entries: exactfit's optimum of N random codes per code x matrix,
+# in shards run as separate jobs and merged into one table.
+
+NULL_PROGRAM = "exactfit"
+
+
+@dataclass
+class Shard:
+    id: str
+    name: str
+    code: str
+    matrix: str
+    index: int          # 1..shards
+    first: int          # the first random code of the shard (1..N)
+    count: int          # random codes in the shard
+    form: str
+    coding: str | None  # None: all codings
+    seed: int
+    resources: dict = field(default_factory=dict)
+
+    @property
+    def group(self) -> str:
+        """The merged table and figure of this shard's entry, code and matrix."""
+        return null_group(self.name, self.code, self.matrix)
+
+
+def null_group(name: str, code: str, matrix: str) -> str:
+    return f"{name}-null-{code}--{matrix}"
+
+
+def shard_sizes(total: int, shards: int) -> list[tuple[int, int]]:
+    """(first, count) of each shard: the union is codes 1..total, in order, the
+    counts differing by at most one."""
+    out, first = [], 1
+    for j in range(shards):
+        count = total // shards + (1 if j < total % shards else 0)
+        out.append((first, count))
+        first += count
+    return out
+
+
+def plan_shards(study: dict) -> dict[str, Shard]:
+    """The shard jobs of a (validated) study's random-code entries, by id."""
+    validate(study)
+    shards: dict[str, Shard] = {}
+    for e in study["runs"]:
+        if e["program"] != NULL_PROGRAM:
+            continue
+        name = e.get("name", NULL_PROGRAM)
+        for c in e.get("codes", list(study["codes"])):
+            for m in e.get("matrices", list(study["matrices"])):
+                for j, (first, count) in enumerate(shard_sizes(e["random_codes"],
+                                                               e.get("shards", 1)), 1):
+                    sid = f"{name}--{c}--{m}--s{j}"
+                    shards[sid] = Shard(sid, name, c, m, j, first, count, e["form"],
+                                        None if e.get("all_codings") else e["coding"],
+                                        e.get("seed", 1), dict(e.get("resources") or {}))
+    return shards
+
+
+def shard_command(shard: Shard, exe: str, work: str) -> list[str]:
+    argv = [exe, "-C", work, "--form", shard.form]
+    argv += ["--all-codings"] if shard.coding is None else ["--coding", shard.coding]
+    return argv + ["--random-codes", str(shard.count), "--seed", str(shard.seed),
+                   "--first", str(shard.first)]
+
+
+def do_shard(study: dict, shard: Shard, out: str, bin_dir: str | None = None) -> str | None:
+    """Runs one shard into runs/SHARD/shard.tsv; the failure line, or None."""
+    rdir = run_dir(out, shard.id)
+    for name in ("work", "shard.tsv", "err.txt"):
+        remove(out, os.path.join(rdir, name))
+    os.makedirs(rdir, exist_ok=True)
+    inside(out, rdir)
+    work = os.path.join(rdir, "work")
+    errors = os.path.join(rdir, "err.txt")
+    try:
+        exe = find_program(NULL_PROGRAM, bin_dir)
+        made = made_dir(out, shard.code, shard.matrix)
+        if not os.path.isdir(made):
+            make_workdir(study, shard.code, shard.matrix, made, bin_dir, out)
+        failed = os.path.join(made, FAILED)
+        if os.path.exists(failed):
+            with open(failed, encoding="utf-8") as f:
+                raise StudyError(f"working directory {made} was not made: {f.read().strip()}")
+        shutil.copytree(made, work, ignore=shutil.ignore_patterns(".snakemake*"))
+        partial = os.path.join(rdir, "shard.tsv.part")
+        status, _, _ = execute(shard_command(shard, exe, work), partial, errors)
+        if status != 0:
+            with open(errors, encoding="latin-1") as f:
+                lines = [l.strip() for l in f.read().splitlines() if l.strip()]
+            raise StudyError(f"exactfit ended with status {status}: {' | '.join(lines[:6])[:600]}")
+        os.replace(partial, os.path.join(rdir, "shard.tsv"))
+    except (OSError, StudyError) as e:
+        return f"shard {shard.id} failed: {e}"
+    return None
 
 
 def replicate_seeds(name: str, prog: Program, e: dict, reps: int):
@@ -768,9 +869,14 @@ def collect(out: str, run_ids: list[str]) -> list[dict]:
     runs = results.Table(columns, [[_cell(r, c) for c in columns] for r in records])
     with open(os.path.join(out, "runs.tsv"), "w", encoding="utf-8") as f:
         results.write_tsv(runs, f)
-    # Tables of an earlier collection go: a kind no run has now has no table.
-    remove(out, os.path.join(out, "tables"))
-    os.makedirs(os.path.join(out, "tables"), exist_ok=True)
+    # Tables of an earlier collection go: a kind no run has now has no table (the
+    # random-code entries' merged tables are theirs).
+    tables = os.path.join(out, "tables")
+    if os.path.isdir(inside(out, tables)):
+        for name in os.listdir(tables):
+            if "-null-" not in name:
+                remove(out, os.path.join(tables, name))
+    os.makedirs(tables, exist_ok=True)
     for name, t in merged.items():
         with open(os.path.join(out, "tables", f"{name}.tsv"), "w", encoding="utf-8") as f:
             results.write_tsv(_pad(t, t.columns), f)
@@ -807,7 +913,7 @@ def _load(path: str) -> tuple[dict, dict[str, Run]]:
 
 
 def _cmd_plan(args) -> int:
-    _, runs = _load(args.study)
+    loaded, runs = _load(args.study)
     used = [o for o in RUN_OPTIONS if any(o in r.options for r in runs.values())]
     cols = ["run", "program", "code", "matrix", "replicate", "keys", "seed", "draws"] + used
     t = results.Table(cols)
@@ -816,6 +922,27 @@ def _cmd_plan(args) -> int:
                        "" if r.seed is None else r.seed, "" if r.draws is None else r.draws]
                       + [option_value(r.options[o]) if o in r.options else "" for o in used])
     results.write_tsv(t, sys.stdout)
+    shards = plan_shards(loaded)
+    if shards:
+        t = results.Table(["shard", "form", "code", "matrix", "coding", "seed", "first", "count"])
+        for h in shards.values():
+            t.rows.append([h.id, h.form, h.code, h.matrix, h.coding or "all", h.seed, h.first,
+                           h.count])
+        sys.stdout.write("\n")
+        results.write_tsv(t, sys.stdout)
+    return 0
+
+
+def _cmd_shard(args) -> int:
+    study = load_yaml(args.study)
+    shards = plan_shards(study)
+    if args.shard not in shards:
+        print(f"bitfit study shard: no shard {args.shard} in {args.study}", file=sys.stderr)
+        return 2
+    failure = do_shard(study, shards[args.shard], args.out, args.bin)
+    if failure:
+        print(failure, file=sys.stderr)
+        return 1
     return 0
 
 
@@ -907,6 +1034,12 @@ def register(sub) -> None:
     a.add_argument("out", help="the study's output directory")
     a.add_argument("--bin", help="directory of the programs (default: build/bin, then PATH)")
     a.set_defaults(func=_guard(_cmd_run))
+    a = s.add_parser("shard", help="run one shard of a random-code entry (exactfit)")
+    a.add_argument("study")
+    a.add_argument("shard")
+    a.add_argument("out", help="the study's output directory")
+    a.add_argument("--bin", help="directory of the programs (default: build/bin, then PATH)")
+    a.set_defaults(func=_guard(_cmd_shard))
     a = s.add_parser("collect", help="write runs.tsv and the per-program tables")
     a.add_argument("study")
     a.add_argument("out")

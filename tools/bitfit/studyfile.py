@@ -44,6 +44,10 @@ MATRIX_KEYS = ("workdir", "files")
 RUN_KEYS = ("program", "name", "options", "replicates", "keys", "seeds", "first_seed",
             "codes", "matrices", "codings", "resources")
 RESOURCE_KEYS = ("mem_mb", "runtime", "disk_mb")
+# A random-code entry: exactfit's optimum of random codes, in shards (jobs).
+NULL_KEYS = ("program", "name", "random_codes", "shards", "form", "coding", "all_codings", "seed",
+             "codes", "matrices", "resources")
+MAX_RANDOM_CODES = 1_000_000
 
 
 @dataclass(frozen=True)
@@ -78,7 +82,16 @@ class Problems:
         self.lines: list[str] = []
 
     def add(self, place: str, message: str) -> None:
-        self.lines.append(f"{place}: {message}" if place else message)
+        line = f"{place}: {message}" if place else message
+        # One line each, whatever the file's texts hold.
+        self.lines.append("".join(c if c.isprintable() else repr(c)[1:-1] for c in line))
+
+
+def key_text(key) -> str:
+    """A key of a mapping as it stands in a place: plain words as they are,
+    anything else quoted."""
+    return f".{key}" if isinstance(key, str) and re.fullmatch(r"[A-Za-z0-9_.-]+", key) \
+        else f"[{key!r}]"
 
 
 def show(value) -> str:
@@ -103,8 +116,8 @@ def unknown_keys(p: Problems, place: str, mapping: dict, known, what: str) -> No
             continue
         close = difflib.get_close_matches(str(key), known, n=1, cutoff=0.6)
         hint = f" (did you mean '{close[0]}'?)" if close else ""
-        p.add(f"{place}{'.' if place else ''}{key}",
-              f"unknown key of {what}{hint}; known: {', '.join(known)}")
+        p.add(f"{place}{key_text(key)}".lstrip("."),
+              f"unknown key of {what}{hint}; known: {', '.join(map(str, known))}")
 
 
 def check_name(p: Problems, place: str, name) -> bool:
@@ -224,9 +237,9 @@ def named(p: Problems, study: dict, key: str, check) -> dict:
         return {}
     good = {}
     for name, v in items.items():
-        if check_name(p, f"{key}.{name}", name):
+        if check_name(p, f"{key}{key_text(name)}", name):
             good[name] = v
-        check(p, f"{key}.{name}", v)
+        check(p, f"{key}{key_text(name)}", v)
     return good
 
 
@@ -236,7 +249,7 @@ def check_options(p: Problems, place: str, program: str, options) -> None:
         return
     takes = PROGRAM_OPTIONS.get(program, {})
     for key, v in options.items():
-        where = f"{place}.{key}"
+        where = f"{place}{key_text(key)}"
         if key not in takes:
             known = list(takes) or ["none"]
             close = difflib.get_close_matches(str(key), list(takes), n=1, cutoff=0.6)
@@ -262,16 +275,19 @@ def check_run(p: Problems, place: str, e, programs, codes: dict, matrices: dict)
         p.add(place, f"expected a mapping (program, options, ...), got {show(e)}")
         return 0
     before = len(p.lines)
-    unknown_keys(p, place, e, RUN_KEYS, "a run")
     program = e.get("program")
+    unknown_keys(p, place, e, NULL_KEYS if program == "exactfit" else RUN_KEYS,
+                 "a random-code entry" if program == "exactfit" else "a run")
     if program is None:
         p.add(f"{place}.program", "missing: the program to run")
         return 0
-    if not isinstance(program, str) or program not in programs:
+    if not isinstance(program, str) or (program not in programs and program != "exactfit"):
         close = difflib.get_close_matches(str(program), list(programs), n=1, cutoff=0.6)
         hint = f" (did you mean '{close[0]}'?)" if close else ""
         p.add(f"{place}.program", f"expected one of the suite's programs, got {show(program)}{hint}")
         return 0
+    if program == "exactfit":
+        return check_null(p, place, e, programs, codes, matrices, before)
     prog = programs[program]
     if "name" in e:
         check_name(p, f"{place}.name", e["name"])
@@ -279,7 +295,7 @@ def check_run(p: Problems, place: str, e, programs, codes: dict, matrices: dict)
         check_options(p, f"{place}.options", program, e["options"])
     reps = e.get("replicates")
     if reps is not None:
-        if not whole(p, f"{place}.replicates", reps, 1, MAX_RUNS):
+        if not whole(p, f"{place}.replicates", reps, 1, INT_MAX):
             reps = None
     given = e.get("keys") if "keys" in e else e.get("seeds")
     if reps is None and "replicates" not in e:
@@ -310,6 +326,15 @@ def check_run(p: Problems, place: str, e, programs, codes: dict, matrices: dict)
             check_codings(p, f"{place}.codings", e["codings"], prog.list_file[1])
     elif "codings" in e:
         p.add(f"{place}.codings", f"{program} reads no list of codings")
+    counts = subsets(p, place, e, codes, matrices)
+    if len(p.lines) > before or reps is None:
+        return 0
+    return counts[0] * counts[1] * reps
+
+
+def subsets(p: Problems, place: str, e: dict, codes: dict, matrices: dict) -> list[int]:
+    """Checks an entry's codes, matrices and resources; the numbers of codes
+    and matrices it runs on."""
     counts = []
     for key, names in (("codes", codes), ("matrices", matrices)):
         chosen = e.get(key, list(names))
@@ -331,9 +356,50 @@ def check_run(p: Problems, place: str, e, programs, codes: dict, matrices: dict)
             for k, v in r.items():
                 if k in RESOURCE_KEYS:
                     whole(p, f"{place}.resources.{k}", v, 1, INT_MAX)
-    if len(p.lines) > before or reps is None:
+    return counts
+
+
+def check_null(p: Problems, place: str, e: dict, programs, codes: dict, matrices: dict,
+               before: int) -> int:
+    """A random-code entry (program: exactfit); the number of shard jobs it makes."""
+    if "name" in e:
+        check_name(p, f"{place}.name", e["name"])
+    n = e.get("random_codes")
+    if n is None:
+        p.add(f"{place}.random_codes", "missing: the number of random codes")
+    elif not whole(p, f"{place}.random_codes", n, 1, MAX_RANDOM_CODES):
+        n = None
+    k = e.get("shards", 1)
+    if not whole(p, f"{place}.shards", k, 1, MAX_RUNS):
+        k = None
+    elif n is not None and k > n:
+        p.add(f"{place}.shards", f"{k} shards for {n} random codes: at most one shard per code")
+    forms = [name for name, prog in programs.items() if prog.exact]
+    form = e.get("form")
+    if form is None:
+        p.add(f"{place}.form", "missing: the cost form (a program's name) to fit")
+    elif not isinstance(form, str) or form not in forms:
+        close = difflib.get_close_matches(str(form), forms, n=1, cutoff=0.6)
+        hint = f" (did you mean '{close[0]}'?)" if close else ""
+        p.add(f"{place}.form", f"expected the cost form of one of {', '.join(forms)}, "
+                               f"got {show(form)}{hint}")
+    all_codings = e.get("all_codings", False)
+    if not isinstance(all_codings, bool):
+        p.add(f"{place}.all_codings", f"expected true or false, got {show(all_codings)}")
+    elif "coding" in e and all_codings:
+        p.add(place, "give either coding or all_codings: true, not both")
+    elif "coding" in e:
+        c = e["coding"]
+        if not isinstance(c, str) or len(c) != 24 or set(c) - {"0", "1"}:
+            p.add(f"{place}.coding", f"expected a quoted text of 24 zeros and ones, got {show(c)}")
+    elif not all_codings:
+        p.add(place, "missing: coding (24 bits) or all_codings: true")
+    if "seed" in e:
+        whole(p, f"{place}.seed", e["seed"], 1, SEED_MAX)
+    counts = subsets(p, place, e, codes, matrices)
+    if len(p.lines) > before or k is None:
         return 0
-    return counts[0] * counts[1] * reps
+    return counts[0] * counts[1] * k
 
 
 def check_keys(p: Problems, place: str, keys, reps) -> None:

@@ -66,7 +66,7 @@ REFUSED = [
      ["runs[1].name: expected a name of letters, digits, '.', '_' and '-' starting with a letter "
       "or digit, without '--', got '$(touch PWNED)'"]),
     ("a code name that is shell text", 'codes: {"a;touch PWNED": {ncbi: 1}}\n' + MATRICES + DRIFT,
-     ["codes.a;touch PWNED: expected a name of letters, digits, '.', '_' and '-' starting with a "
+     ["codes['a;touch PWNED']: expected a name of letters, digits, '.', '_' and '-' starting with a "
       "letter or digit, without '--', got 'a;touch PWNED'"]),
     ("a name that climbs out of the output directory", CODES + MATRICES
      + 'runs: [{program: driftscore, name: "../../sentinel"}]\n',
@@ -92,13 +92,13 @@ REFUSED = [
   - {program: driftscore, name: d6, codes: standard}
   - {program: annealfit6s, name: f2, keys: ['abc,defgh']}
   - {program: annealfit6s, name: f3, options: {ftol: abc, m: 0, start: [1, 1]}}
-""", ["runs[1].replicates: expected a whole number from 1 to 10000, got 'abc'",
+""", ["runs[1].replicates: expected a whole number >= 1, got 'abc'",
       "runs[2].seeds[1]: expected a whole number from 1 to 2147483646, got 'a'",
       "runs[3].options: expected a mapping of option names to values, got a list",
       "runs[4].resources: expected a mapping of mem_mb, runtime, disk_mb to whole numbers, got a list",
       "runs[5].program: expected one of the suite's programs, got a list",
       "runs[6].codings: expected a list of 24-bit codings (quoted texts of 24 zeros and ones), got 5",
-      "runs[7].replicates: expected a whole number from 1 to 10000, got 2.7",
+      "runs[7].replicates: expected a whole number >= 1, got 2.7",
       "runs[8].seeds[1]: expected a whole number from 1 to 2147483646, got 1.5",
       "runs[8].seeds[2]: expected a whole number from 1 to 2147483646, got 2.5",
       "runs[9].codes: expected a list of code names, got 'standard'",
@@ -121,6 +121,10 @@ REFUSED = [
     ("too many runs", CODES + MATRICES + "runs: [{program: driftscore, replicates: 5000}, "
                                          "{program: driftscore, name: more, replicates: 5001}]\n",
      ["runs: 10001 runs, more than the 10000 one study may hold: split the study into several "
+      "study files (for example by code or by matrix), each with its own output directory"]),
+    ("a hundred million replicates", CODES + MATRICES + "runs: [{program: driftscore, "
+                                                        "replicates: 100000000}]\n",
+     ["runs: 100000000 runs, more than the 10000 one study may hold: split the study into several "
       "study files (for example by code or by matrix), each with its own output directory"]),
     ("a YAML syntax error", "codes: {standard: {ncbi: 1}\nruns: [\n",
      None),  # one line naming the place; its wording is the YAML reader's
