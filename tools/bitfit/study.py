@@ -328,10 +328,9 @@ def shard_command(shard: Shard, exe: str, work: str) -> list[str]:
 def do_shard(study: dict, shard: Shard, out: str, bin_dir: str | None = None) -> str | None:
     """Runs one shard into runs/SHARD/shard.tsv; the failure line, or None."""
     rdir = run_dir(out, shard.id)
-    for name in ("work", "shard.tsv", "err.txt"):
+    for name in ("work", "shard.tsv", "shard.tsv.part", "err.txt"):
         remove(out, os.path.join(rdir, name))
-    os.makedirs(rdir, exist_ok=True)
-    inside(out, rdir)
+    os.makedirs(inside(out, rdir), exist_ok=True)
     work = os.path.join(rdir, "work")
     errors = os.path.join(rdir, "err.txt")
     try:
@@ -776,8 +775,7 @@ def do_run(study: dict, run: Run, out: str, bin_dir: str | None = None) -> dict:
     # The run's earlier outputs go first: a run that fails now leaves no tables.
     for name in ("work", "tables", "record.json", "failure.txt", "console.txt", "err.txt"):
         remove(out, os.path.join(rdir, name))
-    os.makedirs(rdir, exist_ok=True)
-    inside(out, rdir)
+    os.makedirs(inside(out, rdir), exist_ok=True)
     console, errors = os.path.join(rdir, "console.txt"), os.path.join(rdir, "err.txt")
     record = {"run": run.id, "program": run.program, "name": run.name, "code": run.code,
               "matrix": run.matrix, "replicate": run.replicate, "keys": run.keys,
