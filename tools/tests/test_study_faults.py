@@ -5,6 +5,7 @@ and that nothing outside the study's folder was created, changed or removed
 import fcntl
 import hashlib
 import os
+import shutil
 import subprocess
 
 import pytest
@@ -147,17 +148,12 @@ def test_refused_at_planning(place, what, text, lines):
         assert line.startswith(f"bitfit study: {study}: line ") and "not valid YAML" in line
     else:
         assert got == [f"bitfit study: {study}: {l}" for l in lines]
-    if shutil_which("snakemake"):
+    if shutil.which("snakemake"):
         r = snakemake(place / "study", "study=study.yaml", "out=out")
         assert r.returncode == 2 and "Traceback" not in r.stderr
         assert problem_lines(r.stderr) == [l.replace(str(study), str(study)) for l in got]
     after = listing(place)
     assert {k: v for k, v in after.items() if not k.startswith("study/.snakemake")} == before
-
-
-def shutil_which(name):
-    import shutil
-    return shutil.which(name)
 
 
 def test_workflow_without_a_study_file_says_so(place):
@@ -314,3 +310,33 @@ def test_runs_table_gives_each_option_a_column(runnable):
         ("0.01", "1,1,1,1,1,1", "1", "40", "0.5")
     assert "parameters" not in row
     assert len(row["gap"].replace("-", "").replace(".", "").split("e")[0].lstrip("0")) <= 4
+
+
+@pytest.mark.parametrize("planted, outcome", [
+    ("runs/driftscore--standard--blosum--r1", "refused"),
+    ("runs/driftscore--standard--blosum--r1/work", "refused"),
+    ("tables", "refused"),
+    # A declared folder output: Snakemake removes the link itself (not its
+    # target) before the job, which then makes a folder of its own.
+    ("workdirs/standard--blosum", "replaced"),
+])
+def test_link_planted_in_the_output_directory_is_not_followed(runnable, planted, outcome):
+    """A folder of the output directory replaced by a link to a folder outside:
+    the step refuses before it removes or writes anything there."""
+    folder = runnable / "study"
+    (folder / "study.yaml").write_text(CODES + MATRICES + DRIFT)
+    assert snakemake(folder, "study=study.yaml", "out=out").returncode == 0
+    link = folder / "out" / planted
+    shutil.rmtree(link)
+    (runnable / "sentinel" / "inner").mkdir()
+    (runnable / "sentinel" / "inner" / "keep.txt").write_text("keep\n")
+    os.symlink(runnable / "sentinel" / "inner", link)
+    before = listing(runnable / "sentinel")
+    r = snakemake(folder, "study=study.yaml", "out=out", extra=["--forceall"])
+    if outcome == "refused":
+        assert r.returncode != 0
+        assert "lies outside the study's output directory" in r.stderr
+    else:
+        assert r.returncode == 0, r.stderr
+        assert link.is_dir() and not link.is_symlink()
+    assert listing(runnable / "sentinel") == before
