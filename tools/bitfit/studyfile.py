@@ -106,8 +106,18 @@ def is_whole(v) -> bool:
 
 
 def is_real(v) -> bool:
-    return (isinstance(v, (int, float)) and not isinstance(v, bool)
-            and math.isfinite(v))
+    return real_value(v) is not None
+
+
+def real_value(v) -> float | None:
+    """A finite number, or a text that is one: YAML reads 1e-6 (no point) as a text."""
+    if isinstance(v, bool):
+        return None
+    if isinstance(v, str) and re.fullmatch(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?", v.strip()):
+        v = float(v)
+    if isinstance(v, (int, float)) and math.isfinite(v):
+        return float(v)
+    return None
 
 
 def unknown_keys(p: Problems, place: str, mapping: dict, known, what: str) -> None:
@@ -265,7 +275,7 @@ def check_options(p: Problems, place: str, program: str, options) -> None:
             if (not isinstance(v, list) or len(v) != o.count
                     or not all(is_real(x) for x in v)):
                 p.add(where, f"expected a list of {o.count} finite numbers, got {show(v)}")
-        elif not is_real(v) or (v <= 0 if o.kind == "real > 0" else v < 0):
+        elif real_value(v) is None or (real_value(v) <= 0 if o.kind == "real > 0" else real_value(v) < 0):
             p.add(where, f"expected a finite number {o.kind[5:]}, got {show(v)}")
 
 

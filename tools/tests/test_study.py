@@ -106,13 +106,13 @@ def test_plan_command_lists_the_runs(tmp_path):
 def test_command_line_of_a_run_uses_options_only(tmp_path):
     runs = plan_of(BASE + """
 runs:
-  - {program: annealfit6b, options: {ftol: 0.01, start: [1, 2, 3, 4, 5, 6], t: 1, m: 5, eta: 0.5}}
+  - {program: annealfit6b, options: {ftol: 1e-2, start: [1, 2, 3, 4, 5, 6], t: 1, m: 5, eta: 0.5}}
   - {program: driftscore, seeds: [7]}
 """, tmp_path)
     fit = runs["annealfit6b--standard--benner--r1"]
     argv = study.command(fit, "/bin/annealfit6b", "/w")
     assert argv == ["/bin/annealfit6b", "-C", "/w", "--go", "--keys=!!!!!!!!", "--code=ugc.dat",
-                    "--ftol=0.01", "--start=1,2,3,4,5,6", "--t=1", "--m=5", "--eta=0.5"]
+                    "--ftol=1e-2", "--start=1,2,3,4,5,6", "--t=1", "--m=5", "--eta=0.5"]
     drift = runs["driftscore--vertmito--benner--r1"]
     assert study.command(drift, "d", "/w") == ["d", "-C", "/w", "--seed=7", "--code=ugc.dat"]
 
