@@ -60,6 +60,12 @@ def problem_lines(stderr: str) -> list[str]:
 
 # --- refused before anything runs -------------------------------------------
 
+# Through snakemake as well (a start costs seconds): the hostile ones and a
+# syntax error; the rest through bitfit alone.
+WORKFLOW_TOO = {"a name that is shell text", "a code name that is shell text",
+                "a name that climbs out of the output directory",
+                "files: targets outside the working directory", "a YAML syntax error"}
+
 REFUSED = [
     # (what, study text, lines of the refusal after "bitfit study: STUDY: ")
     ("a name that is shell text", CODES + MATRICES
@@ -134,8 +140,9 @@ REFUSED = [
 
 @pytest.mark.parametrize("what, text, lines", REFUSED, ids=[c[0] for c in REFUSED])
 def test_refused_at_planning(place, what, text, lines):
-    """`bitfit study plan` and the workflow both refuse, one line per problem,
-    status 2, and create nothing: no output directory, no PWNED file."""
+    """`bitfit study plan`, `bitfit study run` and the workflow all refuse, one
+    line per problem, status 2, and create nothing: no output directory, no
+    PWNED file."""
     study = place / "study" / "study.yaml"
     study.write_text(text)
     before = listing(place)
@@ -148,7 +155,11 @@ def test_refused_at_planning(place, what, text, lines):
         assert line.startswith(f"bitfit study: {study}: line ") and "not valid YAML" in line
     else:
         assert got == [f"bitfit study: {study}: {l}" for l in lines]
-    if shutil.which("snakemake"):
+    # A step started by hand refuses the same study the same way.
+    step = subprocess.run([BITFIT, "study", "run", str(study), "x--standard--blosum--r1",
+                           str(place / "study" / "out")], capture_output=True, text=True)
+    assert step.returncode == 2 and step.stderr.splitlines() == got
+    if what in WORKFLOW_TOO and shutil.which("snakemake"):
         r = snakemake(place / "study", "study=study.yaml", "out=out")
         assert r.returncode == 2 and "Traceback" not in r.stderr
         assert problem_lines(r.stderr) == [l.replace(str(study), str(study)) for l in got]
