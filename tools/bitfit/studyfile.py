@@ -304,9 +304,8 @@ def check_run(p: Problems, place: str, e, programs, codes: dict, matrices: dict)
     if "options" in e:
         check_options(p, f"{place}.options", program, e["options"])
     reps = e.get("replicates")
-    if reps is not None:
-        if not whole(p, f"{place}.replicates", reps, 1, INT_MAX):
-            reps = None
+    if "replicates" in e and not whole(p, f"{place}.replicates", reps, 1, INT_MAX):
+        reps = None
     given = e.get("keys") if "keys" in e else e.get("seeds")
     if reps is None and "replicates" not in e:
         reps = len(given) if isinstance(given, list) and given else 1

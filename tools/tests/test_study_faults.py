@@ -99,6 +99,7 @@ REFUSED = [
   - {program: driftscore, name: d6, codes: standard}
   - {program: annealfit6s, name: f2, keys: ['abc,defgh']}
   - {program: annealfit6s, name: f3, options: {ftol: abc, m: 0, start: [1, 1]}}
+  - {program: driftscore, name: d7, replicates: null}
 """, ["runs[1].replicates: expected a whole number >= 1, got 'abc'",
       "runs[2].seeds[1]: expected a whole number from 1 to 2147483646, got 'a'",
       "runs[3].options: expected a mapping of option names to values, got a list",
@@ -113,7 +114,8 @@ REFUSED = [
       "slashes, semicolons, quotes or asterisks, got 'abc,defgh'",
       "runs[11].options.ftol: expected a finite number >= 0, got 'abc'",
       "runs[11].options.m: expected a whole number >= 1, got 0",
-      "runs[11].options.start: expected a list of 6 finite numbers, got a list"]),
+      "runs[11].options.start: expected a list of 6 finite numbers, got a list",
+      "runs[12].replicates: expected a whole number >= 1, got None"]),
     ("misspelled keys", CODES + MATRICES + """runs:
   - {program: annealfit6s, option: {t: 1}, replicate: 2, key: [abcdefgh]}
   - {program: driftscore, seed: [3]}
