@@ -19,6 +19,7 @@ import time
 from dataclasses import dataclass, field
 
 from bitfit import results, studyfile
+from bitfit.inputs import shown
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -947,7 +948,7 @@ def _cmd_shard(args) -> int:
 def _cmd_run(args) -> int:
     study, runs = _load(args.study)
     if args.run not in runs:
-        print(f"bitfit study run: no run {args.run} in {args.study}", file=sys.stderr)
+        print(shown(f"bitfit study run: no run {args.run} in {args.study}"), file=sys.stderr)
         return 2
     record = do_run(study, runs[args.run], args.out, args.bin)
     report = failure_report(record)
@@ -963,8 +964,8 @@ def _cmd_workdir(args) -> int:
     study, _ = _load(args.study)
     for key, name in (("codes", args.code), ("matrices", args.matrix)):
         if name not in study[key]:
-            print(f"bitfit study workdir: no {key[:-1] if key == 'codes' else 'matrix'} "
-                  f"named {name} in {args.study}", file=sys.stderr)
+            print(shown(f"bitfit study workdir: no {key[:-1] if key == 'codes' else 'matrix'} "
+                        f"named {name} in {args.study}"), file=sys.stderr)
             return 2
     dest = inside(args.out, made_dir(args.out, args.code, args.matrix))
     status = inside(args.out, dest + ".status")
@@ -1003,10 +1004,10 @@ def _guard(func):
             return func(args)
         except StudyError as e:
             for line in e.problems:
-                print(f"bitfit study: {line}", file=sys.stderr)
+                print(shown(f"bitfit study: {line}"), file=sys.stderr)
             return 2
         except (OSError, subprocess.CalledProcessError) as e:
-            print(f"bitfit study: {e}", file=sys.stderr)
+            print(shown(f"bitfit study: {e}"), file=sys.stderr)
             return 2
     return wrapped
 
