@@ -156,3 +156,53 @@ def test_random_code_entry_end_to_end(tmp_path):
     index = header.split("\t").index("index")
     assert sorted(int(l.split("\t")[index]) for l in lines) == [0, 1, 2, 3, 4, 5]
     assert (tmp_path / "out" / "figures" / "exactfit-null-standard--blosum.png").stat().st_size > 1000
+
+
+STAND_IN = """#!/usr/bin/python3
+# exactfit --random-codes as its table looks: a summary line, the header, the
+# given code (index 0) and random codes FIRST .. FIRST+N-1. Keeps its argv.
+import sys
+args = sys.argv[1:]
+def value(name):
+    return args[args.index(name) + 1]
+with open(value("-C") + "/argv.txt", "w") as f:
+    f.write(" ".join(args[2:]) + "\\n")
+n, first = int(value("--random-codes")), int(value("--first"))
+print("# stand-in")
+print("index\\tpermutation\\toptimum\\tcoding")
+print("0\\tFLSYCWPHQRIMTNKVADEG\\t100.5\\t000110110001101100011011")
+for i in range(first, first + n):
+    print(f"{i}\\tFLSYCWPHQRIMTNKVADEG\\t{100 + (i * 7) % 11}.25\\t000110110001101100011011")
+"""
+
+
+def test_shards_merge_and_draw_through_the_workflow(tmp_path):
+    """The workflow's shard, merge and figure jobs with a stand-in for exactfit
+    (this build's exactfit has no --random-codes): every shard runs in its own
+    copy of the working directory with its own range, and the merged table
+    holds the given code once and codes 1..N each once."""
+    import shutil
+    if shutil.which("snakemake") is None:
+        pytest.skip("snakemake is not installed")
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    (bin_dir / "exactfit").write_text(STAND_IN)
+    (bin_dir / "exactfit").chmod(0o755)
+    (tmp_path / "study.yaml").write_text(HEAD + f"""  - {{program: exactfit, name: rc, random_codes: 7,
+      shards: 3, form: annealfit6s, coding: '{CODING}', seed: 3, codes: [standard]}}
+""")
+    r = subprocess.run(["snakemake", "-s", SNAKEFILE, "--cores", "2", "--quiet", "--config",
+                        "study=study.yaml", "out=out", f"bin={bin_dir}"], cwd=tmp_path,
+                       capture_output=True, text=True, timeout=600)
+    assert r.returncode == 0, r.stderr[-3000:]
+    runs = tmp_path / "out" / "runs"
+    argv = {d.name: (d / "work" / "argv.txt").read_text().split() for d in sorted(runs.iterdir())}
+    assert argv == {f"rc--standard--blosum--s{j}": [
+        "--form", "annealfit6s", "--coding", CODING, "--random-codes", str(n), "--seed", "3",
+        "--first", str(first)] for j, (first, n) in enumerate([(1, 3), (4, 2), (6, 2)], 1)}
+    text = (tmp_path / "out" / "tables" / "rc-null-standard--blosum.tsv").read_text()
+    header, *lines = [l for l in text.splitlines() if l and not l.startswith("#")]
+    index = header.split("\t").index("index")
+    assert [int(l.split("\t")[index]) for l in lines] == list(range(8))
+    assert text.splitlines()[-1].startswith("# N=7\t")
+    assert (tmp_path / "out" / "figures" / "rc-null-standard--blosum.png").stat().st_size > 1000
