@@ -275,7 +275,8 @@ class Shard:
     first: int          # the first random code of the shard (1..N)
     count: int          # random codes in the shard
     form: str
-    coding: str | None  # None: all codings
+    coding: str | None  # the list forms' coding; None: the form's own, or all
+    all_codings: bool   # the best of every coding
     seed: int
     resources: dict = field(default_factory=dict)
 
@@ -314,14 +315,17 @@ def plan_shards(study: dict) -> dict[str, Shard]:
                                                                e.get("shards", 1)), 1):
                     sid = f"{name}--{c}--{m}--s{j}"
                     shards[sid] = Shard(sid, name, c, m, j, first, count, e["form"],
-                                        None if e.get("all_codings") else e["coding"],
+                                        e.get("coding"), e.get("all_codings", False),
                                         e.get("seed", 1), dict(e.get("resources") or {}))
     return shards
 
 
 def shard_command(shard: Shard, exe: str, work: str) -> list[str]:
     argv = [exe, "-C", work, "--form", shard.form]
-    argv += ["--all-codings"] if shard.coding is None else ["--coding", shard.coding]
+    if shard.all_codings:
+        argv.append("--all-codings")
+    elif shard.coding:
+        argv += ["--coding", shard.coding]
     return argv + ["--random-codes", str(shard.count), "--seed", str(shard.seed),
                    "--first", str(shard.first)]
 
@@ -925,7 +929,8 @@ def _cmd_plan(args) -> int:
     if shards:
         t = results.Table(["shard", "form", "code", "matrix", "coding", "seed", "first", "count"])
         for h in shards.values():
-            t.rows.append([h.id, h.form, h.code, h.matrix, h.coding or "all", h.seed, h.first,
+            t.rows.append([h.id, h.form, h.code, h.matrix,
+                           "all" if h.all_codings else (h.coding or "own"), h.seed, h.first,
                            h.count])
         sys.stdout.write("\n")
         results.write_tsv(t, sys.stdout)

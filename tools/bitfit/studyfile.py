@@ -48,6 +48,7 @@ RESOURCE_KEYS = ("mem_mb", "runtime", "disk_mb")
 NULL_KEYS = ("program", "name", "random_codes", "shards", "form", "coding", "all_codings", "seed",
              "codes", "matrices", "resources")
 MAX_RANDOM_CODES = 1_000_000
+RANDOM_CODE_SEED_MAX = 4294967295
 
 
 @dataclass(frozen=True)
@@ -393,18 +394,24 @@ def check_null(p: Problems, place: str, e: dict, programs, codes: dict, matrices
         p.add(f"{place}.form", f"expected the cost form of one of {', '.join(forms)}, "
                                f"got {show(form)}{hint}")
     all_codings = e.get("all_codings", False)
+    # The list programs' forms fit a coding given to them; the others have their
+    # own coding, which all_codings replaces by the best of every coding.
+    list_form = isinstance(form, str) and form in programs and bool(programs[form].list_file)
     if not isinstance(all_codings, bool):
         p.add(f"{place}.all_codings", f"expected true or false, got {show(all_codings)}")
     elif "coding" in e and all_codings:
         p.add(place, "give either coding or all_codings: true, not both")
     elif "coding" in e:
         c = e["coding"]
-        if not isinstance(c, str) or len(c) != 24 or set(c) - {"0", "1"}:
+        if form in forms and not list_form:
+            p.add(f"{place}.coding", f"{form} has its own coding (all_codings: true takes the "
+                                     f"best of every coding instead)")
+        elif not isinstance(c, str) or len(c) != 24 or set(c) - {"0", "1"}:
             p.add(f"{place}.coding", f"expected a quoted text of 24 zeros and ones, got {show(c)}")
-    elif not all_codings:
-        p.add(place, "missing: coding (24 bits) or all_codings: true")
+    elif not all_codings and list_form:
+        p.add(place, f"missing: {form} needs coding (24 bits) or all_codings: true")
     if "seed" in e:
-        whole(p, f"{place}.seed", e["seed"], 1, SEED_MAX)
+        whole(p, f"{place}.seed", e["seed"], 0, RANDOM_CODE_SEED_MAX)
     counts = subsets(p, place, e, codes, matrices)
     if len(p.lines) > before or k is None:
         return 0

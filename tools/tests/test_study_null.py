@@ -38,30 +38,37 @@ def test_shards_cover_codes_1_to_n_once(total, shards, expected):
 
 
 def test_each_shard_is_one_exactfit_command(tmp_path):
-    s = load(tmp_path, f"""  - {{program: exactfit, name: null6s, random_codes: 10, shards: 3, form: annealfit6s,
+    s = load(tmp_path, f"""  - {{program: exactfit, name: null6s, random_codes: 10, shards: 3, form: codescore,
       coding: "{CODING}", seed: 7, codes: [vertmito]}}
-  - {{program: exactfit, random_codes: 2, form: codescore, all_codings: true}}
+  - {{program: exactfit, random_codes: 2, form: annealfit6s, all_codings: true}}
+  - {{program: exactfit, name: own, random_codes: 2, form: annealfit6s, seed: 0}}
   - {{program: driftscore}}
 """)
     shards = study.plan_shards(s)
     assert list(shards) == ["null6s--vertmito--blosum--s1", "null6s--vertmito--blosum--s2",
                             "null6s--vertmito--blosum--s3", "exactfit--standard--blosum--s1",
-                            "exactfit--vertmito--blosum--s1"]
+                            "exactfit--vertmito--blosum--s1", "own--standard--blosum--s1",
+                            "own--vertmito--blosum--s1"]
     assert study.shard_command(shards["null6s--vertmito--blosum--s2"], "/b/exactfit", "/w") == [
-        "/b/exactfit", "-C", "/w", "--form", "annealfit6s", "--coding", CODING,
+        "/b/exactfit", "-C", "/w", "--form", "codescore", "--coding", CODING,
         "--random-codes", "3", "--seed", "7", "--first", "5"]
     assert study.shard_command(shards["exactfit--standard--blosum--s1"], "e", "w") == [
-        "e", "-C", "w", "--form", "codescore", "--all-codings", "--random-codes", "2",
+        "e", "-C", "w", "--form", "annealfit6s", "--all-codings", "--random-codes", "2",
         "--seed", "1", "--first", "1"]
+    assert study.shard_command(shards["own--standard--blosum--s1"], "e", "w") == [
+        "e", "-C", "w", "--form", "annealfit6s", "--random-codes", "2", "--seed", "0",
+        "--first", "1"]
     assert {shards[k].group for k in shards} == {"null6s-null-vertmito--blosum",
                                                  "exactfit-null-standard--blosum",
-                                                 "exactfit-null-vertmito--blosum"}
+                                                 "exactfit-null-vertmito--blosum",
+                                                 "own-null-standard--blosum",
+                                                 "own-null-vertmito--blosum"}
     # The ordinary runs are planned apart.
     assert list(study.plan(s)) == ["driftscore--standard--blosum--r1", "driftscore--vertmito--blosum--r1"]
 
 
 @pytest.mark.parametrize("entry, problems", [
-    ("{program: exactfit, form: annealfit6s, coding: '%s'}" % CODING,
+    ("{program: exactfit, form: codescore, coding: '%s'}" % CODING,
      ["runs[1].random_codes: missing: the number of random codes"]),
     ("{program: exactfit, random_codes: 4, shards: 5, form: annealfit6s, all_codings: true}",
      ["runs[1].shards: 5 shards for 4 random codes: at most one shard per code"]),
@@ -72,18 +79,21 @@ def test_each_shard_is_one_exactfit_command(tmp_path):
       "annealfit6d, annealfit6s, annealfit6x, annealfit9x, annealfit9, annealtune, codescore, "
       "codeanneal, weighprobe, weighprobe2, weighprobe3, stepweigh6, stepweigh6p, stepweigh9, "
       "stepweigh9s, stepweigh6v, got 'annealfit6z' (did you mean 'annealfit6x'?)"]),
-    ("{program: exactfit, random_codes: 4, form: annealfit6s}",
-     ["runs[1]: missing: coding (24 bits) or all_codings: true"]),
+    ("{program: exactfit, random_codes: 4, form: codescore}",
+     ["runs[1]: missing: codescore needs coding (24 bits) or all_codings: true"]),
+    ("{program: exactfit, random_codes: 4, form: annealfit6s, coding: '%s'}" % CODING,
+     ["runs[1].coding: annealfit6s has its own coding (all_codings: true takes the best of "
+      "every coding instead)"]),
     ("{program: exactfit, random_codes: 4, form: annealfit6s, all_codings: true, coding: '%s'}"
      % CODING, ["runs[1]: give either coding or all_codings: true, not both"]),
     ("{program: exactfit, random_codes: 4, form: annealfit6s, all_codings: yes please}",
      ["runs[1].all_codings: expected true or false, got 'yes please'"]),
-    ("{program: exactfit, random_codes: 4.5, form: annealfit6s, coding: 101, seed: 0, replicates: 2}",
+    ("{program: exactfit, random_codes: 4.5, form: codeanneal, coding: 101, seed: -1, replicates: 2}",
      ["runs[1].replicates: unknown key of a random-code entry; known: program, name, random_codes, "
       "shards, form, coding, all_codings, seed, codes, matrices, resources",
       "runs[1].random_codes: expected a whole number from 1 to 1000000, got 4.5",
       "runs[1].coding: expected a quoted text of 24 zeros and ones, got 101",
-      "runs[1].seed: expected a whole number from 1 to 2147483646, got 0"]),
+      "runs[1].seed: expected a whole number from 0 to 4294967295, got -1"]),
     ("{program: exactfit, random_codes: 10000, shards: 5001, form: annealfit6s, all_codings: true}",
      ["runs: 10002 runs, more than the 10000 one study may hold: split the study into several "
       "study files (for example by code or by matrix), each with its own output directory"]),
@@ -98,7 +108,7 @@ def test_faulty_random_code_entry_is_refused(tmp_path, entry, problems):
 
 def test_plan_lists_the_shards(tmp_path):
     path = tmp_path / "study.yaml"
-    path.write_text(HEAD + f"  - {{program: exactfit, random_codes: 5, shards: 2, form: annealfit6s, "
+    path.write_text(HEAD + f"  - {{program: exactfit, random_codes: 5, shards: 2, form: codescore, "
                            f"coding: '{CODING}', codes: [standard]}}\n")
     r = subprocess.run([BITFIT, "study", "plan", str(path)], capture_output=True, text=True)
     assert r.returncode == 0, r.stderr
@@ -106,14 +116,14 @@ def test_plan_lists_the_shards(tmp_path):
     assert runs.splitlines()[1:] == []
     assert shards.splitlines() == [
         "shard\tform\tcode\tmatrix\tcoding\tseed\tfirst\tcount",
-        f"exactfit--standard--blosum--s1\tannealfit6s\tstandard\tblosum\t{CODING}\t1\t1\t3",
-        f"exactfit--standard--blosum--s2\tannealfit6s\tstandard\tblosum\t{CODING}\t1\t4\t2"]
+        f"exactfit--standard--blosum--s1\tcodescore\tstandard\tblosum\t{CODING}\t1\t1\t3",
+        f"exactfit--standard--blosum--s2\tcodescore\tstandard\tblosum\t{CODING}\t1\t4\t2"]
 
 
 def test_workflow_plans_shards_merge_and_figure(tmp_path):
     """A dry run: one job per shard, one merge and one figure per entry x code x matrix."""
     (tmp_path / "study.yaml").write_text(HEAD + f"""  - {{program: exactfit, random_codes: 6, shards: 3,
-      form: annealfit6s, coding: '{CODING}'}}
+      form: codescore, coding: '{CODING}'}}
 """)
     r = subprocess.run(["snakemake", "-s", SNAKEFILE, "-n", "--config", "study=study.yaml",
                         "out=out"], cwd=tmp_path, capture_output=True, text=True, timeout=300)
@@ -145,7 +155,7 @@ def test_random_code_entry_end_to_end(tmp_path):
     if why:
         pytest.skip(why)
     (tmp_path / "study.yaml").write_text(HEAD + f"""  - {{program: exactfit, random_codes: 5, shards: 2,
-      form: annealfit6s, coding: '{CODING}', seed: 3, codes: [standard]}}
+      form: codescore, coding: '{CODING}', seed: 3, codes: [standard]}}
 """)
     r = subprocess.run(["snakemake", "-s", SNAKEFILE, "--cores", "2", "--config", "study=study.yaml",
                         "out=out", f"bin={BIN}"], cwd=tmp_path, capture_output=True, text=True,
@@ -189,7 +199,7 @@ def test_shards_merge_and_draw_through_the_workflow(tmp_path):
     (bin_dir / "exactfit").write_text(STAND_IN)
     (bin_dir / "exactfit").chmod(0o755)
     (tmp_path / "study.yaml").write_text(HEAD + f"""  - {{program: exactfit, name: rc, random_codes: 7,
-      shards: 3, form: annealfit6s, coding: '{CODING}', seed: 3, codes: [standard]}}
+      shards: 3, form: codescore, coding: '{CODING}', seed: 3, codes: [standard]}}
 """)
     r = subprocess.run(["snakemake", "-s", SNAKEFILE, "--cores", "2", "--quiet", "--config",
                         "study=study.yaml", "out=out", f"bin={bin_dir}"], cwd=tmp_path,
@@ -198,7 +208,7 @@ def test_shards_merge_and_draw_through_the_workflow(tmp_path):
     runs = tmp_path / "out" / "runs"
     argv = {d.name: (d / "work" / "argv.txt").read_text().split() for d in sorted(runs.iterdir())}
     assert argv == {f"rc--standard--blosum--s{j}": [
-        "--form", "annealfit6s", "--coding", CODING, "--random-codes", str(n), "--seed", "3",
+        "--form", "codescore", "--coding", CODING, "--random-codes", str(n), "--seed", "3",
         "--first", str(first)] for j, (first, n) in enumerate([(1, 3), (4, 2), (6, 2)], 1)}
     text = (tmp_path / "out" / "tables" / "rc-null-standard--blosum.tsv").read_text()
     header, *lines = [l for l in text.splitlines() if l and not l.startswith("#")]
