@@ -107,11 +107,16 @@ std::string coding_text(const bits::Coding& coding) {
 }
 
 Fit fit(const FormRow& row, const Inputs& in, const bits::Coding& coding) {
+  Solver cold;
+  return fit(row, in, coding, cold);
+}
+
+Fit fit(const FormRow& row, const Inputs& in, const bits::Coding& coding, Solver& solver) {
   const cost::Funk funk = make_funk(row, in, coding);
   Fit f;
   f.coding = coding_text(coding);
   f.pairs = funk.pair_count();
-  f.optimum = solve(compress(funk), row.form.nweights);
+  f.optimum = solver.solve(compress(funk), row.form.nweights);
   for (const mpq_class& w : f.optimum.weights) f.weights_f32.push_back(nearest_float(w));
   f.cost_f32 = funk.cost(f.weights_f32);
   return f;
@@ -284,9 +289,10 @@ std::vector<std::string> list_lines(const FormRow& row, const Inputs& in, std::s
     std::string line;
   };
   std::vector<Ranked> ranked;
+  Solver solver;
   for (const bcl::Entry& e : list.entries()) {
     if (e.placeholder()) continue;
-    const Fit f = fit(row, in, bcl::coding(e, bits::FlipSense::Xor, row.list_skips_stop_pairs));
+    const Fit f = fit(row, in, bcl::coding(e, bits::FlipSense::Xor, row.list_skips_stop_pairs), solver);
     ranked.push_back({f.optimum.cost, tsv_line(row, in, f)});
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.cost < b.cost; });
