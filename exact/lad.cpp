@@ -156,6 +156,7 @@ struct Proven {
 struct Verdict {
   std::optional<Proven> proven;
   const char* failure = nullptr;
+  bool wide = false;  // proven on GMP integers
 };
 
 template <class Z>
@@ -287,11 +288,14 @@ Verdict check_basis(const std::vector<Row>& rows, const Scaled& s, int nweights,
   return {std::move(p), nullptr};
 }
 
-Verdict check(const std::vector<Row>& rows, const Scaled& s, int nweights, const Basis& basis) {
+Verdict check(const std::vector<Row>& rows, const Scaled& s, int nweights, const Basis& basis, bool wide) {
   try {
+    if (wide) throw Overflow{};
     return check_basis<i128>(rows, s, nweights, basis);
   } catch (const Overflow&) {
-    return check_basis<mpz_class>(rows, s, nweights, basis);
+    Verdict v = check_basis<mpz_class>(rows, s, nweights, basis);
+    v.wide = true;
+    return v;
   }
 }
 
@@ -579,13 +583,15 @@ Optimum Solver::solve(const std::vector<Row>& rows, int nweights) {
     float_simplex(lp.get(), st.limits.float_iterations, iterations);
     st.steps.float_iterations += iterations;
     Basis basis = read_basis(lp.get(), nweights, rows.size());
-    Verdict v = check(rows, s, nweights, basis);
+    Verdict v = check(rows, s, nweights, basis, st.limits.wide_integers);
+    st.steps.wide_integers = st.steps.wide_integers || v.wide;
     if (!v.proven) {
       st.steps.float_rejected = true;
       st.steps.exact_ran = true;
       exact_simplex(lp.get());
       basis = read_basis(lp.get(), nweights, rows.size());
-      v = check(rows, s, nweights, basis);
+      v = check(rows, s, nweights, basis, st.limits.wide_integers);
+      st.steps.wide_integers = st.steps.wide_integers || v.wide;
       if (!v.proven) throw std::runtime_error(v.failure);
     }
     st.basic_rows.clear();

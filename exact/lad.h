@@ -62,6 +62,7 @@ struct SolveSteps {
   int float_iterations = 0;     // pivots of the floating simplex
   bool float_rejected = false;  // the check did not prove the floating basis optimal
   bool exact_ran = false;       // so GLPK's exact simplex ran, and the check again
+  bool wide_integers = false;   // the check outgrew 128-bit integers and ran on GMP's
   bool redone_cold = false;     // the warm optimum's weights were not provably the only
                                 // optimal ones, so the problem was solved again cold
 };
@@ -70,6 +71,9 @@ struct SolverLimits {
   // Pivots allowed to the floating simplex (negative: no limit). The tests
   // set 0 to hand the check a basis that is not optimal.
   int float_iterations = -1;
+  // The check on GMP integers from the start, as it runs when a problem's
+  // figures outgrow 128-bit integers (for the tests of that path).
+  bool wide_integers = false;
 };
 
 // Solves a sequence of problems (the codings of a list, the classes of a
