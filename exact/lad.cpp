@@ -159,6 +159,50 @@ struct Verdict {
   bool wide = false;  // proven on GMP integers
 };
 
+// Whether some u >= 0, u != 0 (m components) has h_r . u <= 0 for every
+// row h_r: then the polytope {u >= 0, sum u = 1, h u <= 0} has a vertex, a
+// point where m - 1 of its inequalities hold with equality. Every such choice
+// is tried (exactly); too many to try counts as movable.
+template <class Z>
+bool movable(const std::vector<std::vector<Z>>& h, std::size_t m) {
+  const std::size_t nconstraints = m + h.size();  // u_j >= 0, then the rows
+  const auto coefficient = [&](std::size_t c, std::size_t j) -> Z {
+    if (c < m) return c == j ? Z(1) : Z(0);
+    return h[c - m][j];
+  };
+  // The number of choices, C(nconstraints, m - 1), within a budget.
+  double choices = 1.0;
+  for (std::size_t i = 0; i + 1 < m; ++i)
+    choices = choices * static_cast<double>(nconstraints - i) / static_cast<double>(i + 1);
+  if (choices > 20000.0) return true;
+  std::vector<std::size_t> pick(m - 1);
+  for (std::size_t i = 0; i + 1 < m; ++i) pick[i] = i;
+  while (true) {
+    // sum u = 1 and the picked constraints at equality.
+    std::vector<Z> a(m * m), u(m, Z(0));
+    for (std::size_t j = 0; j < m; ++j) a[j] = 1;
+    u[0] = 1;
+    for (std::size_t i = 0; i + 1 < m; ++i)
+      for (std::size_t j = 0; j < m; ++j) a[(i + 1) * m + j] = coefficient(pick[i], j);
+    Z det;
+    if (solve_integer(a, u, m, det)) {
+      bool feasible = true;
+      for (std::size_t c = 0; c < nconstraints && feasible; ++c) {
+        Z s = 0;
+        for (std::size_t j = 0; j < m; ++j) s = add(s, mul(coefficient(c, j), u[j]));
+        feasible = c < m ? sign(s) >= 0 : sign(s) <= 0;
+      }
+      if (feasible) return true;
+    }
+    // The next choice of m - 1 constraints.
+    std::size_t i = m - 1;
+    while (i > 0 && pick[i - 1] == nconstraints - (m - 1) + (i - 1)) --i;
+    if (i == 0) return false;
+    ++pick[i - 1];
+    for (std::size_t j = i; j + 1 < m; ++j) pick[j] = pick[j - 1] + 1;
+  }
+}
+
 template <class Z>
 Verdict check_basis(const std::vector<Row>& rows, const Scaled& s, int nweights, const Basis& basis) {
   const std::size_t nw = static_cast<std::size_t>(nweights);
@@ -241,37 +285,41 @@ Verdict check_basis(const std::vector<Row>& rows, const Scaled& s, int nweights,
   // whose y lies strictly inside its bounds and leaves every other row's
   // residual on the side its y asks for (complementary slackness with this
   // optimal y). With no basic column on a bound the basic rows alone fix w.
-  // With one, w may move only along the direction v that keeps the other
-  // basic rows fitted; it cannot when the rows fitted exactly hold it both
-  // ways. (More degenerate optima count as not known to be the only ones.)
+  // Otherwise w may move along the directions that keep the other basic rows
+  // fitted, each moving one basic row on a bound off its fit (only to the
+  // side its y allows), as long as every row fitted exactly keeps its side.
   unsigned flipped = 0;
   for (const Row& row : rows) flipped |= row.mask;
   bool only = at_bound.empty();
-  if (at_bound.size() == 1 && !(basis.basic_weight_rows & flipped)) {
-    const std::size_t i0 = at_bound.front();
-    for (std::size_t i = 0; i < k; ++i)
-      for (std::size_t l = 0; l < k; ++l) m[i * k + l] = flips(rows[basic[i]].mask, free_weights[l]) ? 1 : 0;
-    std::vector<Z> v(k, Z(0));
-    v[i0] = 1;
-    Z v_den;
-    solve_integer(m, v, k, v_den);  // M v = e_i0: row i0's residual grows by 1, the other basic rows stay fitted
-    const auto along = [&](std::size_t r) {
-      Z s = 0;
-      for (std::size_t l = 0; l < k; ++l)
-        if (flips(rows[r].mask, free_weights[l])) s = add(s, v[l]);
-      return sign(s);
-    };
-    // A row with y at its upper bound must keep a residual <= 0, one at its
-    // lower bound >= 0: moving along +v is blocked by a row whose residual
-    // would grow against its side, -v by one whose residual would shrink.
-    bool blocks_plus = false, blocks_minus = false;
-    const auto note = [&](int side, int moves) {
-      blocks_plus = blocks_plus || side * moves > 0;
-      blocks_minus = blocks_minus || side * moves < 0;
-    };
-    note(sign(yb[i0]), 1);
-    for (const auto& [r, side] : tight) note(side, along(r));
-    only = blocks_plus && blocks_minus;
+  if (!only && !(basis.basic_weight_rows & flipped)) {
+    // v_j = M^-1 e_i (times det M > 0) for the j-th basic row i on a bound:
+    // that row's residual grows, the other basic rows stay fitted.
+    const std::size_t nb = at_bound.size();
+    std::vector<std::vector<Z>> v(nb);
+    for (std::size_t j = 0; j < nb; ++j) {
+      for (std::size_t i = 0; i < k; ++i)
+        for (std::size_t l = 0; l < k; ++l) m[i * k + l] = flips(rows[basic[i]].mask, free_weights[l]) ? 1 : 0;
+      v[j].assign(k, Z(0));
+      v[j][at_bound[j]] = 1;
+      Z v_den;
+      solve_integer(m, v[j], k, v_den);
+    }
+    // A move is u >= 0 (u_j: how far basic row j leaves its fit, toward its
+    // own side); a row fitted exactly on side s (+1: its y at the upper
+    // bound, residual must stay <= 0) asks h . u <= 0.
+    std::vector<std::vector<Z>> h;
+    for (const auto& [r, side] : tight) {
+      std::vector<Z> hr(nb);
+      for (std::size_t j = 0; j < nb; ++j) {
+        Z along = 0;
+        for (std::size_t l = 0; l < k; ++l)
+          if (flips(rows[r].mask, free_weights[l])) along = add(along, v[j][l]);
+        const int own_side = sign(yb[at_bound[j]]);
+        hr[j] = side * own_side > 0 ? sub(Z(0), along) : along;
+      }
+      h.push_back(std::move(hr));
+    }
+    only = !movable(h, nb);
   }
 
   Proven p;
