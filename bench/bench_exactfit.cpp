@@ -83,6 +83,7 @@ void BM_FloatOnly(benchmark::State& state) {
   double optimum = 0.0;
   for (auto _ : state) benchmark::DoNotOptimize(optimum = exact::float_optimum(sense_rows(), 6));
   state.counters["optimum"] = optimum;
+  state.counters["rows"] = static_cast<double>(sense_rows().size());
 }
 
 // The same rows, solved and proven cold.
