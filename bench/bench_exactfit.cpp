@@ -5,6 +5,7 @@
 //     against the same codings in list order through one warm-starting
 //     solver, as `exactfit --list` runs them (flip table, cost function,
 //     compression, solve, single-precision weights);
+//   - the list's distinct problems alone, cold and warm (no problem repeats);
 //   - the proven optimum of a sense pair form against one short annealing fit.
 // The ratios are printed after the table.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 
@@ -78,6 +80,27 @@ const ListForm& list_form() {
   return l;
 }
 
+// The first coding of every distinct problem of the list (216 of the 8152),
+// in list order: what the warm start alone gains, with nothing answered
+// from memory.
+const std::vector<bits::Coding>& distinct_codings() {
+  static const std::vector<bits::Coding> out = [] {
+    const ListForm& l = list_form();
+    std::vector<bits::Coding> codings;
+    std::set<std::string> seen;
+    for (const bits::Coding& c : l.codings) {
+      const bits::FlipTable table =
+          bits::build_flip_table(bits::build_codon_bits(c), c.sense, c.skip_stop_pairs, l.in.numbers);
+      std::string key;
+      for (const exact::Row& r : exact::compress(cost::Funk(l.row.form, table, l.in.numbers, l.in.matrix, 0.0f)))
+        key += std::to_string(r.mask) + " " + r.d.get_str() + " " + std::to_string(r.count) + ";";
+      if (seen.insert(key).second) codings.push_back(c);
+    }
+    return codings;
+  }();
+  return out;
+}
+
 // The reference: GLPK's floating dual simplex on the compressed rows.
 void BM_FloatOnly(benchmark::State& state) {
   double optimum = 0.0;
@@ -134,6 +157,32 @@ void BM_ListCodingWarm(benchmark::State& state) {
   state.counters["exact_ran"] = static_cast<double>(exact_ran) / static_cast<double>(n);
 }
 
+// The distinct problems, cold and then warm through one solver per pass (time
+// per coding).
+void BM_DistinctCold(benchmark::State& state) {
+  const ListForm& l = list_form();
+  const std::vector<bits::Coding>& codings = distinct_codings();
+  for (auto _ : state)
+    for (const bits::Coding& c : codings) benchmark::DoNotOptimize(exact::fit(l.row, l.in, c).optimum.cost.get_mpq_t());
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(codings.size()));
+}
+
+void BM_DistinctWarm(benchmark::State& state) {
+  const ListForm& l = list_form();
+  const std::vector<bits::Coding>& codings = distinct_codings();
+  std::size_t warm = 0, redone = 0, n = 0;
+  for (auto _ : state) {
+    exact::Solver solver;
+    for (const bits::Coding& c : codings) {
+      benchmark::DoNotOptimize(exact::fit(l.row, l.in, c, solver).optimum.cost.get_mpq_t());
+      warm += solver.last_steps().warm, redone += solver.last_steps().redone_cold, ++n;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(codings.size()));
+  state.counters["warm"] = static_cast<double>(warm) / static_cast<double>(n);
+  state.counters["redone_cold"] = static_cast<double>(redone) / static_cast<double>(n);
+}
+
 // The annealing fit of the interactive programs with the demo's short
 // parameters: start (1, ..., 1), simplex of shifted copies, ftol 0.001,
 // t 100, m 500, eta 0.3, down to a temperature of 1e-6.
@@ -169,6 +218,8 @@ BENCHMARK(BM_ProvenWithPairs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListCodingCold)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 // The whole list once: 8152 iterations.
 BENCHMARK(BM_ListCodingWarm)->Unit(benchmark::kMicrosecond)->Iterations(8152);
+BENCHMARK(BM_DistinctCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistinctWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShortAnnealingFit)->Unit(benchmark::kMillisecond);
 
 // The console table, and the CPU time per iteration of every run kept for
@@ -205,6 +256,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   ratio(recorder, "proven cold / float only (same rows)", "BM_ProvenCold", "BM_FloatOnly");
   ratio(recorder, "list: warm / cold per coding", "BM_ListCodingWarm/iterations:8152", "BM_ListCodingCold/min_time:2.000");
+  ratio(recorder, "distinct problems: warm / cold", "BM_DistinctWarm", "BM_DistinctCold");
   ratio(recorder, "proven with pairs / short annealing fit", "BM_ProvenWithPairs", "BM_ShortAnnealingFit");
   return 0;
 }
