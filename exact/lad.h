@@ -50,8 +50,8 @@ struct Optimum {
 // The exact cost sum_r c_r |a_r . w - d_r| of weights w (rational arithmetic).
 mpq_class exact_cost(const std::vector<Row>& rows, const std::vector<mpq_class>& weights);
 
-// Solves and proves the minimum over nweights weights, cold (from the
-// standard starting basis). Throws std::runtime_error when GLPK fails or the
+// Solves and proves the minimum over nweights weights, cold (from every
+// column at the bound its target prefers, all weights 0). Throws std::runtime_error when GLPK fails or the
 // proof does not hold (neither happens on a well-formed problem).
 Optimum solve(const std::vector<Row>& rows, int nweights);
 
@@ -82,7 +82,8 @@ struct SolverLimits {
 // flip mask is among them, as with equal codings or equal masks) the floating
 // simplex starts from it; otherwise it starts cold. The result is always the
 // cold solve's, bit for bit: a warm optimum whose weights are not provably
-// the only optimal ones is solved again cold.
+// the only optimal ones is solved again cold. A problem solved before (the
+// same rows, counts and targets; up to 1024 kept) gets its optimum again.
 class Solver {
  public:
   Solver();
