@@ -216,7 +216,8 @@ def test_every_figure_is_rendered_at_its_size_with_its_caption(shown):
     assert sorted(os.path.basename(k) for k in results if k.endswith(".png")) == figures
     for name in figures:
         item = results[f"out/figures/{name}"]
-        program, kind = name[:-len(".png")].split("-", 1)
+        program, rest = name[:-len(".png")].split("-", 1)
+        kind = next(k for k in CAPTIONS if rest == k or rest.startswith(k + "-"))
         assert item["category"] == "Figures" and item["subcategory"] == program, name
         assert item["image"] == png_size(base / "out" / "figures" / name), name
         assert CAPTIONS[kind] in " ".join(item["info"].split()), name
