@@ -4,7 +4,6 @@ headless Chromium. A probe added to a copy of the page records every script
 error from the first script on, then goes through the report's own menu: each
 category and group, each result's view and information buttons; what the page
 shows comes back in the DOM after load."""
-import base64
 import html
 import json
 import os
@@ -17,7 +16,7 @@ import tempfile
 import pytest
 
 from conftest import REPO
-from test_report import CAPTIONS, SNAKEFILE, STUDY
+from test_report import CAPTIONS, SNAKEFILE, STUDY, page_variable
 from test_study import BIN, programs_with_options
 
 CHROMIUM = "/usr/bin/chromium"
@@ -221,6 +220,24 @@ def test_every_figure_is_rendered_at_its_size_with_its_caption(shown):
         assert item["category"] == "Figures" and item["subcategory"] == program, name
         assert item["image"] == png_size(base / "out" / "figures" / name), name
         assert CAPTIONS[kind] in " ".join(item["info"].split()), name
+
+
+# Each package the page names -> the file its licence text must be.
+LICENCES = {
+    "snakemake": "/usr/share/doc/snakemake/copyright",
+    "pygments": "/usr/share/doc/python3-pygments/copyright",
+    **{name: f"npm/node_modules/{name}/LICENSE"
+       for name in ("tailwindcss", "react", "vega", "vega-lite", "vega-embed", "heroicons")},
+}
+
+
+def test_licence_texts_are_the_packages_own(report):
+    base, page = report
+    packages = page_variable(page, "packages")
+    assert sorted(packages) == sorted(LICENCES)
+    for name, path in LICENCES.items():
+        with open(os.path.join(report_cache(), path), encoding="utf-8") as f:
+            assert packages[name]["license"] == f.read(), name
 
 
 def test_offline_report_without_the_cache_says_so_in_one_line(tmp_path):
