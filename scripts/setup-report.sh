@@ -6,7 +6,7 @@
 #   cache: $BITFIT_REPORT_CACHE, else ${XDG_CACHE_HOME:-~/.cache}/bitfit-report
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-cache="${BITFIT_REPORT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/bitfit-report}"
+cache="${BITFIT_REPORT_CACHE:-${XDG_CACHE_HOME:-$(echo ~)/.cache}/bitfit-report}"
 # The versions Snakemake 7.21's report names; tailwind's play script has no npm
 # build, so its CSS is built from the same tailwind release and plugins.
 packages=(react@18.2.0 react-dom@18.2.0 vega@5.21.0 vega-lite@5.2.0 vega-embed@6.20.8
