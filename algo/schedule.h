@@ -6,6 +6,7 @@
 #include <span>
 
 #include "algo/amebsa.h"
+#include "core/dialogue.h"
 
 namespace algo {
 
@@ -16,6 +17,31 @@ struct ScheduleParams {
   float eta = 0.0f;      // cooling fraction per step
   bool reinject = true;  // re-inject the best point into vertex 3 when the temperature fell below t/3
 };
+
+// The dialogue of an annealing fit's schedule: each prompt answers one member
+// of ScheduleParams, or, for the starting point, the first vertex.
+namespace prompts {
+inline constexpr dialogue::Prompt kFtol{
+    .option = "ftol", .kind = dialogue::Kind::Real, .reads = 1, .shown = "Enter ftol",
+    .meaning = "tolerance: a simplex call ends when its vertex costs agree to this fraction",
+    .member = "algo::ScheduleParams::ftol"};
+inline constexpr dialogue::Prompt kStartHeading{
+    .shown = "Enter initial starting point", .meaning = "heading of the starting point"};
+// `reads` is the number of weights of the fit (see with_reads).
+inline constexpr dialogue::Prompt kStart{
+    .option = "start", .kind = dialogue::Kind::Reals, .shown = "Starting point bit ", .counter = 'j',
+    .meaning = "the weights of the first vertex, one per bit", .member = "algo::Simplex::p[0]"};
+inline constexpr dialogue::Prompt kT{
+    .option = "t", .kind = dialogue::Kind::Real, .reads = 1, .shown = "Enter initial temperature",
+    .meaning = "temperature of the first schedule step", .member = "algo::ScheduleParams::t"};
+inline constexpr dialogue::Prompt kM{
+    .option = "m", .kind = dialogue::Kind::Integer, .reads = 1, .shown = "Enter m",
+    .meaning = "step budget: simplex moves allowed at each temperature", .member = "algo::ScheduleParams::m"};
+inline constexpr dialogue::Prompt kEta{
+    .option = "eta", .kind = dialogue::Kind::Real, .reads = 1, .shown = "Enter eta",
+    .meaning = "cooling fraction: each step multiplies the temperature by 1 - eta",
+    .member = "algo::ScheduleParams::eta"};
+}  // namespace prompts
 
 // One pass of the schedule over the caller's simplex, best point and cost:
 //   temptr <- t; while temptr >= 1.0e-6:

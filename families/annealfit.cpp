@@ -59,12 +59,6 @@ void write_reports(const algo::Simplex& s, const cost::Funk& funk) {
   for (int i = 0; i < s.mp(); ++i) funk(s.vertex(i), 1);
 }
 
-template <class T>
-void ask(std::string_view prompt, T& value) {
-  rec::write(rec::kOutUnit, prompt);
-  rec::read(rec::kInUnit, value);
-}
-
 float power_of_two(int n) {
   float v = 1.0f;
   for (int k = 1; k <= n; ++k) v *= 2.0f;
@@ -86,7 +80,14 @@ std::string AnnealFit::check() const {
   return "";
 }
 
-void annealfit(const AnnealFit& program) {
+std::vector<dialogue::Prompt> AnnealFit::dialogue() const {
+  namespace p = algo::prompts;
+  return {algo::kKeysPrompt, gc::kCodePrompt, p::kFtol, p::kStartHeading, dialogue::with_reads(p::kStart, form.nweights),
+          p::kT, p::kM, p::kEta};
+}
+
+void annealfit(const AnnealFit& program, const dialogue::Answers& answers) {
+  namespace prompts = algo::prompts;
   const int ndim = program.form.nweights;
   assert(program.coding.width * 3 == ndim);
 
@@ -97,9 +98,9 @@ void annealfit(const AnnealFit& program) {
 
   algo::Generator gen(algo::Generator::Kind::Ran1);
   algo::Ambsa ambsa;
-  algo::keyseed(gen, ambsa);
+  algo::keyseed(gen, ambsa, answers);
 
-  families::read_code(d, gc::GcName::Ask, program.coding);
+  families::read_code(d, gc::GcName::Ask, program.coding, answers);
   const cost::Funk funk(program.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore,
                         {.result = kResultUnit, .allscores = kAllScoresUnit});
 
@@ -108,20 +109,17 @@ void annealfit(const AnnealFit& program) {
   std::array<float, algo::kMaxDim> pb{};  // zeros until the first trial point
   float yb = kSentinel;
   algo::ScheduleParams params;
-  ask("Enter ftol", params.ftol);
-  rec::write(rec::kOutUnit, "Enter initial starting point");
-  for (std::int32_t j = 1; j <= ndim; ++j) {
-    rec::write(rec::kOutUnit, "Starting point bit ", j);
-    rec::read(rec::kInUnit, s.p[0][j - 1]);
-  }
+  dialogue::ask(prompts::kFtol, answers, params.ftol);
+  dialogue::show(prompts::kStartHeading);
+  dialogue::ask(prompts::kStart, answers, std::span<float>(s.p[0].data(), ndim));
 
   build_simplex(s, program.start);
   evaluate_vertices(s, funk);
   rec::write(rec::kOutUnit, "y:", s.costs());
 
-  ask("Enter initial temperature", params.t);
-  ask("Enter m", params.m);
-  ask("Enter eta", params.eta);
+  dialogue::ask(prompts::kT, answers, params.t);
+  dialogue::ask(prompts::kM, answers, params.m);
+  dialogue::ask(prompts::kEta, answers, params.eta);
   params.reinject = program.reinject;
 
   algo::anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
@@ -149,7 +147,19 @@ std::uint64_t grid_size(const TuneGrid& grid) {
          count(grid.c_first, grid.c_last, grid.c_step);
 }
 
-void annealtune(const TuneGrid& grid) {
+std::vector<dialogue::Prompt> TuneGrid::dialogue() const {
+  namespace p = algo::prompts;
+  return {algo::kKeysPrompt,
+          gc::kFixedCodePrompt,
+          dialogue::shown_only(p::kFtol, "shown before every run with the grid's value (0.01)"),
+          dialogue::shown_only(p::kStartHeading, "shown with the fixed start 10,10,10,9,10,10"),
+          dialogue::shown_only(p::kT, "shown with the grid's value, 2^10 to 2^15"),
+          dialogue::shown_only(p::kM, "shown with the grid's value, 2^4 to 2^14"),
+          dialogue::shown_only(p::kEta, "shown with the grid's value, 1/1 to 1/81")};
+}
+
+void annealtune(const TuneGrid& grid, const dialogue::Answers& answers) {
+  namespace prompts = algo::prompts;
   constexpr int ndim = 6;
   constexpr std::array<float, ndim> kStart = {10.0f, 10.0f, 10.0f, 9.0f, 10.0f, 10.0f};
   constexpr std::string_view kParamsFormat = "(F8.6,A1,F8.1,A1,F8.1,A1,F8.6,A1,6(F8.5,A1),F12.4)";
@@ -162,7 +172,7 @@ void annealtune(const TuneGrid& grid) {
 
   algo::Generator gen(algo::Generator::Kind::Ran2);
   algo::Ambsa ambsa;
-  algo::keyseed(gen, ambsa);
+  algo::keyseed(gen, ambsa, answers);
 
   families::read_code(d, gc::GcName::FixedUgc, bits::codings::counting_order(true));
   const cost::Funk funk(cost::forms::sense, d.xorcodemat, d.ugcnummat, d.scoremat, 0.0f,
@@ -185,10 +195,10 @@ void annealtune(const TuneGrid& grid) {
         params.reinject = true;
         float yb = kSentinel;
 
-        rec::write(rec::kOutUnit, "Enter ftol");
+        rec::write(rec::kOutUnit, prompts::kFtol.shown);
         rec::write(rec::kOutUnit, params.ftol);
-        rec::write(rec::kOutUnit, "Enter initial starting point");
-        for (std::int32_t j = 1; j <= ndim; ++j) rec::write(rec::kOutUnit, "Starting point bit ", j);
+        rec::write(rec::kOutUnit, prompts::kStartHeading.shown);
+        for (std::int32_t j = 1; j <= ndim; ++j) rec::write(rec::kOutUnit, prompts::kStart.shown, j);
 
         algo::Simplex s;
         s.ndim = ndim;
@@ -197,11 +207,11 @@ void annealtune(const TuneGrid& grid) {
         evaluate_vertices(s, funk);
         rec::write(rec::kOutUnit, "y:", s.costs());
 
-        rec::write(rec::kOutUnit, "Enter initial temperature");
+        rec::write(rec::kOutUnit, prompts::kT.shown);
         rec::write(rec::kOutUnit, params.t);
-        rec::write(rec::kOutUnit, "Enter m");
+        rec::write(rec::kOutUnit, prompts::kM.shown);
         rec::write(rec::kOutUnit, params.m);
-        rec::write(rec::kOutUnit, "Enter eta");
+        rec::write(rec::kOutUnit, prompts::kEta.shown);
         rec::write(rec::kOutUnit, params.eta);
 
         algo::anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,

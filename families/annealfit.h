@@ -14,9 +14,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/bitcode.h"
 #include "core/cost_form.h"
+#include "core/dialogue.h"
 
 namespace annealing {
 
@@ -43,6 +45,8 @@ struct AnnealFit {
 
   // Empty when the row can run; otherwise what is wrong with it.
   std::string check() const;
+  // The prompts in the order the program asks them.
+  std::vector<dialogue::Prompt> dialogue() const;
 };
 
 // The eight annealing fit programs. Five fit six weights from shifted copies
@@ -84,7 +88,7 @@ inline const AnnealFit kAnnealfit9x =
 // the end of the run (the caller stops). Every console record and every file
 // record goes through the record layer; a failing record operation ends the
 // program there.
-void annealfit(const AnnealFit& program);
+void annealfit(const AnnealFit& program, const dialogue::Answers& answers = {});
 
 // The tuner's grid: three nested loops with integer counters, outermost first.
 // t = 2^a and m = 2^b by repeated single-precision multiplication, eta = 1/c.
@@ -95,6 +99,8 @@ struct TuneGrid {
 
   // Empty when the grid can run; otherwise what is wrong with it.
   std::string check() const;
+  // The prompts the tuner shows (it answers all but the keystrokes itself).
+  std::vector<dialogue::Prompt> dialogue() const;
 };
 
 // The number of runs of the grid (330 for the program's own).
@@ -103,6 +109,6 @@ std::uint64_t grid_size(const TuneGrid& grid);
 // Runs the tuner over the grid: seeds ran2 once, then one fit per grid point
 // from the fixed starting point (10, 10, 10, 9, 10, 10), one parameter record
 // per run in "findbestsaparams2.out" and seven reports per run.
-void annealtune(const TuneGrid& grid = {});
+void annealtune(const TuneGrid& grid = {}, const dialogue::Answers& answers = {});
 
 }  // namespace annealing

@@ -42,13 +42,17 @@ void search(const StepSearch& program, const cost::Funk& funk, std::span<float> 
 
 }  // namespace
 
-void run(const StepSearch& program) {
+std::vector<dialogue::Prompt> StepSearch::dialogue() const {
+  return {gc::kCodePrompt, dialogue::with_reads(kWeightsPrompt, search.nweights)};
+}
+
+void run(const StepSearch& program, const dialogue::Answers& answers) {
   rec::open(units::kResult, "nfsearch4.out");  // kept open for the run, never written
   families::Workspace ws;
-  families::start_up(ws, program.matrix_file, coding_of(program));
+  families::start_up(ws, program.matrix_file, coding_of(program), answers);
   std::array<float, 9> store{};
   const std::span<float> weights = std::span(store).first(program.search.nweights);
-  stepsearch::read_weights(weights, "Weight ");
+  dialogue::ask(kWeightsPrompt, answers, weights);
   const cost::Funk funk(program.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
   search(program, funk, weights);
 }
@@ -114,12 +118,14 @@ std::string StepSearch::check() const {
   return "";
 }
 
-void stepweigh6v() {
+std::vector<dialogue::Prompt> stepweigh6v_dialogue() { return {gc::kCodePrompt, kNumberedWeightsPrompt}; }
+
+void stepweigh6v(const dialogue::Answers& answers) {
   rec::open_result(units::kResult, "nfsearchv2.out");
   families::Workspace ws;
-  families::start_up(ws, "plomadnewdist.dat", bits::codings::counting_order(false));
+  families::start_up(ws, "plomadnewdist.dat", bits::codings::counting_order(false), answers);
   std::array<float, 6> weights{};
-  read_weights(weights, "Weight #");
+  dialogue::ask(kNumberedWeightsPrompt, answers, weights);
   const cost::Funk funk(cost::forms::sense_unreported, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
   step_memory_search(funk, weights);
 }

@@ -21,49 +21,15 @@ namespace suite {
 
 namespace {
 
-// ------------------------------------------------------------- dialogues --
-constexpr std::string_view kGcPrompt = "What file holds the Genetic Code you wish to use?";
-
-Prompt keys_prompt() {
-  return {"keys", AnswerKind::Text, 1, 8, "Enter sequence of random keystrokes (at least 8 chars)",
-          "keystrokes that seed the generator (see Keystrokes below)"};
-}
-Prompt code_prompt() {
-  return {"code", AnswerKind::FileName, 1, 14, kGcPrompt, "the genetic code table file"};
-}
-Prompt fixed_code_prompt() {
-  return {"", AnswerKind::None, 0, 0, kGcPrompt, "shown; the program reads \"ugc.dat\""};
-}
-Prompt none(std::string_view shown, std::string_view meaning) { return {"", AnswerKind::None, 0, 0, shown, meaning}; }
-
-std::vector<Prompt> anneal_dialogue(int n) {
-  return {
-      keys_prompt(),
-      code_prompt(),
-      {"ftol", AnswerKind::Real, 1, 0, "Enter ftol",
-       "tolerance: a simplex call ends when its vertex costs agree to this fraction"},
-      none("Enter initial starting point", "heading of the starting point"),
-      {"start", AnswerKind::Reals, n, 0, "Starting point bit j", "the weights of the first vertex, one per bit"},
-      {"t", AnswerKind::Real, 1, 0, "Enter initial temperature", "temperature of the first schedule step"},
-      {"m", AnswerKind::Integer, 1, 0, "Enter m", "step budget: simplex moves allowed at each temperature"},
-      {"eta", AnswerKind::Real, 1, 0, "Enter eta", "cooling fraction: each step multiplies the temperature by 1 - eta"},
-  };
-}
-
-std::vector<Prompt> weights_dialogue(int n, std::string_view shown) {
-  return {code_prompt(),
-          {"weights", AnswerKind::Reals, n, 0, shown, "the starting weights, one per bit"}};
-}
-
 // --------------------------------------------------------------- runners --
-void run_codeanneal(const Replicate& r) {
+void run_codeanneal(const Replicate& r, const dialogue::Answers&) {
   listfit::BatchAnneal program;
   if (!r.keys.empty()) program.seed_text = std::string_view(r.keys).substr(0, 8);
   listfit::codeanneal(program);
 }
 
-void run_drift(const divergence::Preset& preset, const Replicate& r) {
-  divergence::run(preset, r.seed > 0 ? -r.seed : divergence::kSeed);
+void run_drift(const divergence::Preset& preset, const Replicate& r, const dialogue::Answers& answers) {
+  divergence::run(preset, r.seed > 0 ? -r.seed : divergence::kSeed, answers);
 }
 
 // What each fitting program's cost is made of, taken from its preset.
@@ -101,13 +67,13 @@ Program annealing_fit(std::string_view name, std::string_view summary) {
   return {.name = name,
           .summary = summary,
           .family = Family::AnnealingFit,
-          .dialogue = anneal_dialogue(n),
+          .dialogue = preset.dialogue(),
           .reads = {preset.matrix_file},
           .writes = std::move(writes),
           .pauses = preset.form.console == cost::Console::RunningAndPauses,
           .example = n == 9 ? kAnnealExample9 : kAnnealExample6,
           .cost = anneal_model(preset),
-          .run = [](const Replicate&) { annealing::annealfit(preset); },
+          .run = [](const Replicate&, const dialogue::Answers& a) { annealing::annealfit(preset, a); },
           .check = [] { return preset.check(); }};
 }
 
@@ -117,13 +83,13 @@ Program weight_probe(std::string_view name, std::string_view summary) {
   return {.name = name,
           .summary = summary,
           .family = Family::StepSearch,
-          .dialogue = weights_dialogue(6, "Weight i?"),
+          .dialogue = preset.dialogue(),
           .reads = {preset.matrix_file},
           .writes = {},
           .pauses = true,
           .example = kPausedWeightsExample6,
           .cost = probe_model(preset),
-          .run = [](const Replicate&) { stepsearch::run(preset); },
+          .run = [](const Replicate&, const dialogue::Answers& a) { stepsearch::run(preset, a); },
           .check = [] { return preset.check(); }};
 }
 
@@ -134,7 +100,7 @@ Program step_search(std::string_view name, std::string_view summary) {
   return {.name = name,
           .summary = summary,
           .family = Family::StepSearch,
-          .dialogue = weights_dialogue(n, "Weight i?"),
+          .dialogue = preset.dialogue(),
           .reads = {preset.matrix_file},
           .writes = {"nfsearch4.out (opened, never written)"},
           .pauses = preset.pass_line_and_pause,
@@ -142,7 +108,7 @@ Program step_search(std::string_view name, std::string_view summary) {
                      : n == 9                   ? kWeightsExample9
                                                 : kWeightsExample6,
           .cost = step_model(preset),
-          .run = [](const Replicate&) { stepsearch::run(preset); },
+          .run = [](const Replicate&, const dialogue::Answers& a) { stepsearch::run(preset, a); },
           .check = [] { return preset.check(); }};
 }
 
@@ -164,7 +130,7 @@ std::vector<Program> make_programs() {
        .reads = {"plomad74100corrected.dat"},
        .writes = {"plomadnewdist2.dat"},
        .example = "-C run1",
-       .run = [](const Replicate&) { inputtools::matprep(); }},
+       .run = [](const Replicate&, const dialogue::Answers&) { inputtools::matprep(); }},
       annealing_fit<annealing::kAnnealfit6a>(
           "annealfit6a", "fits six bit weights by annealing over the pairs whose flips touch one base"),
       annealing_fit<annealing::kAnnealfit6s>(
@@ -184,38 +150,30 @@ std::vector<Program> make_programs() {
       {.name = "annealtune",
        .summary = "runs the annealing fit over a grid of 330 temperatures, step budgets and cooling fractions",
        .family = Family::AnnealingFit,
-       .dialogue = {keys_prompt(), fixed_code_prompt(),
-                    none("Enter ftol", "shown before every run with the grid's value (0.01)"),
-                    none("Enter initial starting point", "shown with the fixed start 10,10,10,9,10,10"),
-                    none("Enter initial temperature", "shown with the grid's value, 2^10 to 2^15"),
-                    none("Enter m", "shown with the grid's value, 2^4 to 2^14"),
-                    none("Enter eta", "shown with the grid's value, 1/1 to 1/81")},
+       .dialogue = annealing::TuneGrid{}.dialogue(),
        .reads = {"plomadnewdist.dat", "ugc.dat"},
        .writes = {"sasearch6fs.out", "sasearchallscores6fs2.out", "findbestsaparams2.out"},
        .example = "--keys abcdefgh > tune.log",
        .cost = CostModel{.form = cost::forms::sense, .coding = bits::codings::counting_order(true),
                         .matrix_file = "plomadnewdist.dat", .report = ReportTo::Files,
                         .result_file = "sasearch6fs.out", .allscores_file = "sasearchallscores6fs2.out"},
-       .run = [](const Replicate&) { annealing::annealtune(); },
+       .run = [](const Replicate&, const dialogue::Answers& a) { annealing::annealtune({}, a); },
        .check = [] { return annealing::TuneGrid{}.check(); }},
       {.name = "codescore",
        .summary = "fits six bit weights for every coding of a bit-code list by the fixed-step coordinate search",
        .family = Family::ListFit,
-       .dialogue = {fixed_code_prompt()},
+       .dialogue = listfit::codescore_dialogue(),
        .reads = {"bclist.dat", "plomadnewdist.dat", "ugc.dat"},
        .writes = {"SCFallbcscores.out", "one (empty) file per label", "SCFsearchallscores6fs.out (never written)"},
        .example = "-C run1 > codescore.log",
        .cost = CostModel{.form = cost::forms::sense_unreported, .list_skips_stop_pairs = true,
                         .matrix_file = "plomadnewdist.dat"},
-       .run = [](const Replicate&) { listfit::codescore(); },
+       .run = [](const Replicate&, const dialogue::Answers&) { listfit::codescore(); },
        .check = [] { return listfit::kCodescore.check(); }},
       {.name = "codeanneal",
        .summary = "fits six bit weights for every coding of a list by a line search, then annealing",
        .family = Family::ListFit,
-       .dialogue = {fixed_code_prompt(), none("Enter initial starting point", "shown; the line search starts from zero"),
-                    none("Enter initial temperature", "shown; the temperature is 250.0"),
-                    none("Enter m", "shown; the step budget is 750"),
-                    none("Enter eta", "shown; the cooling fraction is 0.8")},
+       .dialogue = listfit::BatchAnneal{}.dialogue(),
        .reads = {"bclist4.dat", "plomadnewdist2.dat", "ugc.dat"},
        .writes = {"allbcscores.out", "one report file per label", "sasearchallscores6fs.out (never written)"},
        .extra = Extra::SeedText,
@@ -231,7 +189,7 @@ std::vector<Program> make_programs() {
        .reads = {"bitcodelist.prn"},
        .writes = {"bclist5.dat"},
        .example = "-C run1",
-       .run = [](const Replicate&) { inputtools::codelister(); }},
+       .run = [](const Replicate&, const dialogue::Answers&) { inputtools::codelister(); }},
       weight_probe<stepsearch::weighprobe>(
           "weighprobe", "a coordinate search from six typed weights, pausing after every evaluation"),
       weight_probe<stepsearch::weighprobe2>(
@@ -249,32 +207,32 @@ std::vector<Program> make_programs() {
       {.name = "stepweigh6v",
        .summary = "a step-memory search from six typed weights, one report block per new lowest cost (runs until interrupted)",
        .family = Family::StepSearch,
-       .dialogue = weights_dialogue(6, "Weight #i?"),
+       .dialogue = stepsearch::stepweigh6v_dialogue(),
        .reads = {"plomadnewdist.dat"},
        .writes = {"nfsearchv2.out"},
        .example = kWeightsExample6,
        .cost = CostModel{.form = cost::forms::sense_unreported, .coding = bits::codings::counting_order(false),
                         .matrix_file = "plomadnewdist.dat", .maxscore = true},
-       .run = [](const Replicate&) { stepsearch::stepweigh6v(); }},
+       .run = [](const Replicate&, const dialogue::Answers& a) { stepsearch::stepweigh6v(a); }},
       {.name = "driftscore",
        .summary = "scores 20 randomly diverged copies of the genetic code under six distance matrices",
        .family = Family::Divergence,
-       .dialogue = {code_prompt()},
+       .dialogue = divergence::kDriftscore.dialogue(),
        .reads = drift_reads(divergence::kDriftscore),
        .writes = {"seqscoresvdiverged.out"},
        .extra = Extra::Seed,
        .example = "--code ugc.dat --seed 7",
-       .run = [](const Replicate& r) { run_drift(divergence::kDriftscore, r); },
+       .run = [](const Replicate& r, const dialogue::Answers& a) { run_drift(divergence::kDriftscore, r, a); },
        .check = [] { return divergence::kDriftscore.check(); }},
       {.name = "driftscore2",
        .summary = "driftscore with the fourth matrix computed from the similarity matrix",
        .family = Family::Divergence,
-       .dialogue = {code_prompt()},
+       .dialogue = divergence::kDriftscore2.dialogue(),
        .reads = drift_reads(divergence::kDriftscore2),
        .writes = {"seqscoresvdiverged2.out"},
        .extra = Extra::Seed,
        .example = "--code ugc.dat --seed 7",
-       .run = [](const Replicate& r) { run_drift(divergence::kDriftscore2, r); },
+       .run = [](const Replicate& r, const dialogue::Answers& a) { run_drift(divergence::kDriftscore2, r, a); },
        .check = [] { return divergence::kDriftscore2.check(); }},
   };
 }

@@ -100,9 +100,7 @@ std::string seed_problem(const std::string& value, std::int32_t& seed) {
 Parsed parse(const Program& program, std::span<const std::string> args) {
   Parsed out;
   Invocation& inv = out.invocation;
-  int total_reads = 0;
-  for (const Prompt& p : program.dialogue) total_reads += p.reads;
-  inv.answers.assign(static_cast<std::size_t>(total_reads), std::nullopt);
+  inv.answers = dialogue::Answers(std::string(program.name));
   std::vector<std::string> seen;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -152,21 +150,16 @@ Parsed parse(const Program& program, std::span<const std::string> args) {
       if (value->size() < 8) return fail("needs at least 8 characters, got " + std::to_string(value->size()));
       inv.replicate.keys = *value;
     } else {
-      int first_read = 0;
       const Prompt* prompt = nullptr;
-      for (const Prompt& p : program.dialogue) {
-        if (p.kind != AnswerKind::None && p.option == bare) {
-          prompt = &p;
-          break;
-        }
-        first_read += p.reads;
+      for (const Prompt* p : program.options()) {
+        if (p->option == bare) prompt = p;
       }
       if (prompt == nullptr) {
         return fail("not an option of " + std::string(program.name));
       }
       std::vector<std::string> texts;
       if (const std::string p = prompt_answers(*prompt, *value, texts); !p.empty()) return fail(p);
-      for (std::size_t k = 0; k < texts.size(); ++k) inv.answers[static_cast<std::size_t>(first_read) + k] = texts[k];
+      inv.answers.give(bare, std::move(texts));
       if (prompt->kind == AnswerKind::FileName) inv.input_files.emplace_back(name, *value);
     }
   }
@@ -289,7 +282,7 @@ std::string help_text(const Program& program) {
       std::string meaning(p.meaning);
       if (p.kind == AnswerKind::Text) meaning += " (at least " + std::to_string(p.width) + " characters)";
       if (p.kind == AnswerKind::FileName) meaning += " (at most " + std::to_string(p.width) + " characters)";
-      entry(s, left, in_quotes(p.shown), meaning);
+      entry(s, left, in_quotes(dialogue::shown_text(p)), meaning);
     }
     s += "\n";
   }
@@ -341,14 +334,13 @@ int main(std::string_view name, int argc, char** argv) {
     if (!inv.dir.empty() && ::chdir(inv.dir.c_str()) != 0)
       refuse(inv.dir_option + ": cannot work in " + in_quotes(inv.dir) + ": " + std::strerror(errno));
     if (const std::string problem = check_input_files(inv); !problem.empty()) refuse(problem);
-    rec::set_console_answers(inv.answers);
     rec::set_auto_go(inv.go);
     rec::init();
-    program->run(inv.replicate);
+    program->run(inv.replicate, inv.answers);
     rec::stop();
   }
   rec::init();
-  program->run(Replicate{});
+  program->run(Replicate{}, dialogue::Answers{});
   rec::stop();
 }
 
