@@ -10,15 +10,16 @@
 #include "core/bitcodelist.h"
 #include "core/cost.h"
 #include "core/record.h"
+#include "core/units.h"
 
 namespace exact {
 
 namespace {
 
-constexpr int kMatrixUnit = 13;
-constexpr int kListUnit = 16;
-constexpr int kResultUnit = 12;
-constexpr int kAllScoresUnit = 14;
+constexpr int kMatrixUnit = units::kMatrix;
+constexpr int kListUnit = units::kList;
+constexpr int kResultUnit = units::kResult;
+constexpr int kAllScoresUnit = units::kAllScores;
 constexpr std::string_view kReportHeader = "          T          C          A          G";
 
 // The shortest text that reads back as the same value.

@@ -151,31 +151,32 @@ std::vector<dialogue::Prompt> TuneGrid::dialogue() const {
   namespace p = algo::prompts;
   return {algo::kKeysPrompt,
           gc::kFixedCodePrompt,
-          dialogue::shown_only(p::kFtol, "shown before every run with the grid's value (0.01)"),
-          dialogue::shown_only(p::kStartHeading, "shown with the fixed start 10,10,10,9,10,10"),
-          dialogue::shown_only(p::kT, "shown with the grid's value, 2^10 to 2^15"),
-          dialogue::shown_only(p::kM, "shown with the grid's value, 2^4 to 2^14"),
-          dialogue::shown_only(p::kEta, "shown with the grid's value, 1/1 to 1/81")};
+          dialogue::shown_only(p::kFtol, "shown before every run with the grid's tolerance"),
+          dialogue::shown_only(p::kStartHeading, "shown with the grid's fixed starting point"),
+          dialogue::shown_only(p::kT, "shown with the run's temperature from the grid"),
+          dialogue::shown_only(p::kM, "shown with the run's step budget from the grid"),
+          dialogue::shown_only(p::kEta, "shown with the run's cooling fraction from the grid")};
 }
 
 void annealtune(const TuneGrid& grid, const dialogue::Answers& answers) {
   namespace prompts = algo::prompts;
-  constexpr int ndim = 6;
-  constexpr std::array<float, ndim> kStart = {10.0f, 10.0f, 10.0f, 9.0f, 10.0f, 10.0f};
+  const AnnealFit& fit = kTuneFit;
+  const int ndim = fit.form.nweights;
+  assert(static_cast<std::size_t>(ndim) == grid.start.size());
   constexpr std::string_view kParamsFormat = "(F8.6,A1,F8.1,A1,F8.1,A1,F8.6,A1,6(F8.5,A1),F12.4)";
 
   families::Workspace d;
-  rec::open_result(kResultUnit, "sasearch6fs.out");
-  families::read_matrix(d, "plomadnewdist.dat", {.maxscore = false});
-  rec::open_result(kAllScoresUnit, "sasearchallscores6fs2.out");
-  rec::open_result(kParamsUnit, "findbestsaparams2.out");
+  rec::open_result(kResultUnit, fit.result_file);
+  families::read_matrix(d, fit.matrix_file, {.shift = fit.matrix_shift, .maxscore = fit.maxscore});
+  rec::open_result(kAllScoresUnit, fit.allscores_file);
+  rec::open_result(kParamsUnit, kTuneParamsFile);
 
   algo::Generator gen(algo::Generator::Kind::Ran2);
   algo::Ambsa ambsa;
   algo::keyseed(gen, ambsa, answers);
 
-  families::read_code(d, gc::GcName::FixedUgc, bits::codings::counting_order(true));
-  const cost::Funk funk(cost::forms::sense, d.xorcodemat, d.ugcnummat, d.scoremat, 0.0f,
+  families::read_code(d, gc::GcName::FixedUgc, fit.coding);
+  const cost::Funk funk(fit.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore,
                         {.result = kResultUnit, .allscores = kAllScoresUnit});
 
   // pb carries over from run to run; every run resets yb, so its first trial
@@ -188,11 +189,11 @@ void annealtune(const TuneGrid& grid, const dialogue::Answers& answers) {
       for (int c = grid.c_first; c <= grid.c_last; c += grid.c_step) {
         line.update(done++);
         algo::ScheduleParams params;
-        params.ftol = 1.0f / (10.0f * 10.0f);
+        params.ftol = grid.ftol;
         params.t = power_of_two(a);
         params.m = static_cast<std::int32_t>(power_of_two(b));
         params.eta = 1.0f / static_cast<float>(c);
-        params.reinject = true;
+        params.reinject = fit.reinject;
         float yb = kSentinel;
 
         rec::write(rec::kOutUnit, prompts::kFtol.shown);
@@ -202,8 +203,8 @@ void annealtune(const TuneGrid& grid, const dialogue::Answers& answers) {
 
         algo::Simplex s;
         s.ndim = ndim;
-        std::copy(kStart.begin(), kStart.end(), s.p[0].begin());
-        build_simplex(s, SimplexStart::ShiftedCopies);
+        std::copy(grid.start.begin(), grid.start.end(), s.p[0].begin());
+        build_simplex(s, fit.start);
         evaluate_vertices(s, funk);
         rec::write(rec::kOutUnit, "y:", s.costs());
 
@@ -219,7 +220,7 @@ void annealtune(const TuneGrid& grid, const dialogue::Answers& answers) {
 
         // The record's parameters are computed afresh from the counters, as for the run.
         rec::ItemList record;
-        record.add(1.0f / (10.0f * 10.0f));
+        record.add(grid.ftol);
         record.add(" ");
         record.add(power_of_two(a));
         record.add(" ");

@@ -11,6 +11,7 @@
 // parameter so that a reduced grid runs through the very loop the program uses.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -96,12 +97,22 @@ struct TuneGrid {
   int a_first = 10, a_last = 15;
   int b_first = 4, b_last = 14;
   int c_first = 1, c_last = 81, c_step = 20;
+  float ftol = 1.0f / (10.0f * 10.0f);                    // every run's tolerance
+  std::array<float, 6> start = {10.0f, 10.0f, 10.0f, 9.0f, 10.0f, 10.0f};  // every run's starting point
 
   // Empty when the grid can run; otherwise what is wrong with it.
   std::string check() const;
   // The prompts the tuner shows (it answers all but the keystrokes itself).
   std::vector<dialogue::Prompt> dialogue() const;
 };
+
+// The tuner's fit: the files, coding and form of every run of the grid, and
+// the file of its parameter records.
+inline const AnnealFit kTuneFit{.matrix_file = "plomadnewdist.dat", .matrix_shift = 0.0f, .maxscore = false,
+                                .result_file = "sasearch6fs.out", .allscores_file = "sasearchallscores6fs2.out",
+                                .coding = bits::codings::counting_order(true), .form = cost::forms::sense,
+                                .start = SimplexStart::ShiftedCopies, .reinject = true};
+inline constexpr std::string_view kTuneParamsFile = "findbestsaparams2.out";
 
 // The number of runs of the grid (330 for the program's own).
 std::uint64_t grid_size(const TuneGrid& grid);

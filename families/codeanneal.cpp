@@ -100,9 +100,9 @@ void codeanneal(const BatchAnneal& program) {
 std::vector<dialogue::Prompt> BatchAnneal::dialogue() const {
   namespace p = algo::prompts;
   return {gc::kFixedCodePrompt, dialogue::shown_only(p::kStartHeading, "shown; the line search starts from zero"),
-          dialogue::shown_only(p::kT, "shown; the temperature is 250.0"),
-          dialogue::shown_only(p::kM, "shown; the step budget is 750"),
-          dialogue::shown_only(p::kEta, "shown; the cooling fraction is 0.8")};
+          dialogue::shown_only(p::kT, "shown; the program's own temperature is used"),
+          dialogue::shown_only(p::kM, "shown; the program's own step budget is used"),
+          dialogue::shown_only(p::kEta, "shown; the program's own cooling fraction is used")};
 }
 
 std::string BatchAnneal::check() const {

@@ -59,7 +59,7 @@ void run(const StepSearch& program, const dialogue::Answers& answers) {
 
 namespace {
 
-constexpr int kResultUnit = 12;
+constexpr int kResultUnit = units::kResult;
 
 // One report block: the weights and the cost, an empty record, the per-codon
 // table of signed figures.
@@ -121,12 +121,13 @@ std::string StepSearch::check() const {
 std::vector<dialogue::Prompt> stepweigh6v_dialogue() { return {gc::kCodePrompt, kNumberedWeightsPrompt}; }
 
 void stepweigh6v(const dialogue::Answers& answers) {
-  rec::open_result(units::kResult, "nfsearchv2.out");
+  const StepMemory& program = kStepweigh6v;
+  rec::open_result(units::kResult, program.result_file);
   families::Workspace ws;
-  families::start_up(ws, "plomadnewdist.dat", bits::codings::counting_order(false), answers);
+  families::start_up(ws, program.matrix_file, bits::codings::counting_order(false), answers);
   std::array<float, 6> weights{};
   dialogue::ask(kNumberedWeightsPrompt, answers, weights);
-  const cost::Funk funk(cost::forms::sense_unreported, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
+  const cost::Funk funk(program.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
   step_memory_search(funk, weights);
 }
 

@@ -81,6 +81,15 @@ void step_memory_search(const cost::Funk& funk, std::span<float> weights);
 // step_memory_search.
 void stepweigh6v(const dialogue::Answers& answers = {});
 
+// stepweigh6v's files and cost.
+struct StepMemory {
+  const char* matrix_file;
+  const char* result_file;  // one report block per new lowest cost
+  cost::CostForm form;
+};
+inline constexpr StepMemory kStepweigh6v{
+    .matrix_file = "plomadnewdist.dat", .result_file = "nfsearchv2.out", .form = cost::forms::sense_unreported};
+
 // stepweigh6v's six typed weights: the prompt record is ("Weight #", i, "?").
 inline constexpr dialogue::Prompt kNumberedWeightsPrompt{
     .option = "weights", .kind = dialogue::Kind::Reals, .reads = 6, .shown = "Weight #", .after = "?",

@@ -10,10 +10,11 @@
 #include "core/bitcode.h"
 #include "core/genetic_code.h"
 #include "core/matrix.h"
+#include "core/units.h"
 
 namespace families {
 
-inline constexpr int kMatrixUnit = 13;
+inline constexpr int kMatrixUnit = units::kMatrix;
 
 struct Workspace {
   mat::DistanceMatrix scoremat{};

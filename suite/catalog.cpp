@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 
 #include "core/bitcode.h"
@@ -37,6 +38,15 @@ CostModel anneal_model(const annealing::AnnealFit& f) {
   return {.form = f.form, .coding = f.coding, .matrix_file = f.matrix_file, .matrix_shift = f.matrix_shift,
           .maxscore = f.maxscore, .report = ReportTo::Files, .result_file = f.result_file,
           .allscores_file = f.allscores_file};
+}
+CostModel list_model(const listfit::ListFit& fit) {
+  return {.form = fit.form, .list_skips_stop_pairs = fit.skip_stop_pairs, .matrix_file = fit.matrix_file,
+          .maxscore = fit.maxscore,
+          .report = fit.form.report == cost::Report::Never ? ReportTo::Nothing : ReportTo::LabelFile};
+}
+CostModel step_memory_model(const stepsearch::StepMemory& program) {
+  return {.form = program.form, .coding = bits::codings::counting_order(false), .matrix_file = program.matrix_file,
+          .maxscore = true};
 }
 CostModel probe_model(const stepsearch::WeightProbe& probe) {
   return {.form = probe.form, .coding = bits::codings::counting_order(false), .matrix_file = probe.matrix_file,
@@ -121,6 +131,41 @@ std::vector<std::string_view> drift_reads(const divergence::Preset& preset) {
   return files;
 }
 
+// The values each program uses without asking, from its preset.
+std::vector<Setting> batch_settings(const listfit::BatchAnneal& b) {
+  return {{"keys", std::string(b.seed_text), "the seeding text, counted like typed keystrokes", "keys"},
+          {"ftol", decimal(b.schedule.ftol), "tolerance of every simplex call"},
+          {"t", decimal(b.schedule.t), "temperature of the first schedule step"},
+          {"m", std::to_string(b.schedule.m), "step budget at each temperature"},
+          {"eta", decimal(b.schedule.eta), "cooling fraction of each step"},
+          {"offset", decimal(b.simplex_offset), "vertex i + 1 is the line-search point with weight i raised by this"},
+          {"tolerance", decimal(b.tolerance), "passes repeat while the best cost exceeds the line search's by more"},
+          {"passes", std::to_string(b.max_passes), "most schedule passes per coding"}};
+}
+std::vector<Setting> tune_settings(const annealing::TuneGrid& g) {
+  std::string start;
+  for (float w : g.start) {
+    if (!start.empty()) start.push_back(',');
+    start.append(decimal(w));
+  }
+  const auto range = [](std::string_view base, int first, int last) {
+    std::string r(base);
+    r.append(std::to_string(first)).append("..").append(std::to_string(last));
+    return r;
+  };
+  std::string divisors = range("1/", g.c_first, g.c_last);
+  divisors.append(" step ").append(std::to_string(g.c_step));
+  return {{"ftol", decimal(g.ftol), "tolerance of every run"},
+          {"start", start, "starting point of every run"},
+          {"t", range("2^", g.a_first, g.a_last), "initial temperatures, 2 to these powers"},
+          {"m", range("2^", g.b_first, g.b_last), "step budgets, 2 to these powers"},
+          {"eta", divisors, "cooling fractions, 1 over these divisors"},
+          {"runs", std::to_string(annealing::grid_size(g)), "runs of the grid"}};
+}
+std::vector<Setting> drift_settings() {
+  return {{"seed", std::to_string(-divergence::kSeed), "replicate: the generator starts from -N", "seed"}};
+}
+
 std::vector<Program> make_programs() {
   return {
       {.name = "matprep",
@@ -151,35 +196,35 @@ std::vector<Program> make_programs() {
        .summary = "runs the annealing fit over a grid of 330 temperatures, step budgets and cooling fractions",
        .family = Family::AnnealingFit,
        .dialogue = annealing::TuneGrid{}.dialogue(),
-       .reads = {"plomadnewdist.dat", "ugc.dat"},
-       .writes = {"sasearch6fs.out", "sasearchallscores6fs2.out", "findbestsaparams2.out"},
+       .reads = {annealing::kTuneFit.matrix_file, "ugc.dat"},
+       .writes = {annealing::kTuneFit.result_file, annealing::kTuneFit.allscores_file, annealing::kTuneParamsFile},
        .example = "--keys abcdefgh > tune.log",
-       .cost = CostModel{.form = cost::forms::sense, .coding = bits::codings::counting_order(true),
-                        .matrix_file = "plomadnewdist.dat", .report = ReportTo::Files,
-                        .result_file = "sasearch6fs.out", .allscores_file = "sasearchallscores6fs2.out"},
+       .cost = anneal_model(annealing::kTuneFit),
+       .settings = tune_settings(annealing::TuneGrid{}),
        .run = [](const Replicate&, const dialogue::Answers& a) { annealing::annealtune({}, a); },
        .check = [] { return annealing::TuneGrid{}.check(); }},
       {.name = "codescore",
        .summary = "fits six bit weights for every coding of a bit-code list by the fixed-step coordinate search",
        .family = Family::ListFit,
        .dialogue = listfit::codescore_dialogue(),
-       .reads = {"bclist.dat", "plomadnewdist.dat", "ugc.dat"},
-       .writes = {"SCFallbcscores.out", "one (empty) file per label", "SCFsearchallscores6fs.out (never written)"},
+       .reads = {listfit::kCodescore.list_file, listfit::kCodescore.matrix_file, "ugc.dat"},
+       .writes = {listfit::kCodescore.result_file, "one (empty) file per label",
+                  "SCFsearchallscores6fs.out (never written)"},
        .example = "-C run1 > codescore.log",
-       .cost = CostModel{.form = cost::forms::sense_unreported, .list_skips_stop_pairs = true,
-                        .matrix_file = "plomadnewdist.dat"},
+       .cost = list_model(listfit::kCodescore),
        .run = [](const Replicate&, const dialogue::Answers&) { listfit::codescore(); },
        .check = [] { return listfit::kCodescore.check(); }},
       {.name = "codeanneal",
        .summary = "fits six bit weights for every coding of a list by a line search, then annealing",
        .family = Family::ListFit,
        .dialogue = listfit::BatchAnneal{}.dialogue(),
-       .reads = {"bclist4.dat", "plomadnewdist2.dat", "ugc.dat"},
-       .writes = {"allbcscores.out", "one report file per label", "sasearchallscores6fs.out (never written)"},
+       .reads = {listfit::kCodeanneal.list_file, listfit::kCodeanneal.matrix_file, "ugc.dat"},
+       .writes = {listfit::kCodeanneal.result_file, "one report file per label",
+                  "sasearchallscores6fs.out (never written)"},
        .extra = Extra::SeedText,
        .example = "--keys seed0002 > codeanneal.log",
-       .cost = CostModel{.form = cost::forms::neighbour_result_only, .matrix_file = "plomadnewdist2.dat",
-                        .maxscore = true, .report = ReportTo::LabelFile},
+       .cost = list_model(listfit::kCodeanneal),
+       .settings = batch_settings(listfit::BatchAnneal{}),
        .run = run_codeanneal,
        .check = [] { return listfit::BatchAnneal{}.check(); }},
       {.name = "codelister",
@@ -208,11 +253,10 @@ std::vector<Program> make_programs() {
        .summary = "a step-memory search from six typed weights, one report block per new lowest cost (runs until interrupted)",
        .family = Family::StepSearch,
        .dialogue = stepsearch::stepweigh6v_dialogue(),
-       .reads = {"plomadnewdist.dat"},
-       .writes = {"nfsearchv2.out"},
+       .reads = {stepsearch::kStepweigh6v.matrix_file},
+       .writes = {stepsearch::kStepweigh6v.result_file},
        .example = kWeightsExample6,
-       .cost = CostModel{.form = cost::forms::sense_unreported, .coding = bits::codings::counting_order(false),
-                        .matrix_file = "plomadnewdist.dat", .maxscore = true},
+       .cost = step_memory_model(stepsearch::kStepweigh6v),
        .run = [](const Replicate&, const dialogue::Answers& a) { stepsearch::stepweigh6v(a); }},
       {.name = "driftscore",
        .summary = "scores 20 randomly diverged copies of the genetic code under six distance matrices",
@@ -222,6 +266,7 @@ std::vector<Program> make_programs() {
        .writes = {"seqscoresvdiverged.out"},
        .extra = Extra::Seed,
        .example = "--code ugc.dat --seed 7",
+       .settings = drift_settings(),
        .run = [](const Replicate& r, const dialogue::Answers& a) { run_drift(divergence::kDriftscore, r, a); },
        .check = [] { return divergence::kDriftscore.check(); }},
       {.name = "driftscore2",
@@ -232,12 +277,21 @@ std::vector<Program> make_programs() {
        .writes = {"seqscoresvdiverged2.out"},
        .extra = Extra::Seed,
        .example = "--code ugc.dat --seed 7",
+       .settings = drift_settings(),
        .run = [](const Replicate& r, const dialogue::Answers& a) { run_drift(divergence::kDriftscore2, r, a); },
        .check = [] { return divergence::kDriftscore2.check(); }},
   };
 }
 
 }  // namespace
+
+std::string decimal(float v) {
+  std::array<char, 32> buf{};
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
+  std::string s(buf.data(), r.ptr);
+  if (s.find_first_of(".en") == std::string::npos) s += ".0";
+  return s;
+}
 
 std::string_view family_name(Family f) {
   switch (f) {

@@ -66,6 +66,19 @@ struct CostModel {
   bool closing_record = false;  // the searches and probes; not the step-memory search, which runs until stopped
 };
 
+// A value the program uses without asking for it, from its preset: shown by
+// --help as [VALUE] and by --describe.
+struct Setting {
+  std::string_view name;
+  std::string value;
+  std::string_view meaning;
+  std::string_view option = {};  // the option that changes it, without "--"; empty when fixed
+};
+
+// A real as the settings show it: the shortest text that reads back as the
+// same single-precision value, with a decimal point ("250.0", "0.8", "1e-06").
+std::string decimal(float v);
+
 struct Program {
   std::string_view name;
   std::string_view summary;  // one line
@@ -77,6 +90,7 @@ struct Program {
   Extra extra = Extra::None;
   std::string_view example;  // the arguments of one example command line
   std::optional<CostModel> cost = std::nullopt;  // the programs that fit weights
+  std::vector<Setting> settings = {};
   // The family runner with the program's preset; answers given by option
   // reach their prompts by name.
   void (*run)(const Replicate&, const dialogue::Answers&);

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "core/record.h"
+#include "suite/describe.h"
 
 namespace suite {
 
@@ -122,7 +123,7 @@ Parsed parse(const Program& program, std::span<const std::string> args) {
       out.error = name + ": " + problem;
       return out;
     };
-    const bool flag = bare == "help" || bare == "version" || bare == "go";
+    const bool flag = bare == "help" || bare == "version" || bare == "describe" || bare == "go";
     if (!flag && bare != "-C" && bare != "dir" && !suite_option(bare)) return fail("unknown option");
     if (flag && value) return fail("takes no value");
     if (!flag && !value) {
@@ -137,6 +138,8 @@ Parsed parse(const Program& program, std::span<const std::string> args) {
       inv.help = true;
     } else if (bare == "version") {
       inv.version = true;
+    } else if (bare == "describe") {
+      inv.describe = true;
     } else if (bare == "-C" || bare == "dir") {
       if (value->empty()) return fail("needs a directory");
       inv.dir = *value;
@@ -268,7 +271,7 @@ constexpr std::string_view kKeystrokeRule =
 std::string help_text(const Program& program) {
   std::string s;
   s += "Usage: " + usage_line(program) + "\n";
-  s += "       " + std::string(program.name) + " --help | --version\n\n";
+  s += "       " + std::string(program.name) + " --help | --version | --describe\n\n";
   s += wrapped(std::string(program.name) + ": " + std::string(program.summary) + ".", 0, 0) + "\n";
   if (program.dialogue.empty()) {
     s += "The program asks nothing on the console.\n\n";
@@ -286,16 +289,27 @@ std::string help_text(const Program& program) {
     }
     s += "\n";
   }
+  if (!program.settings.empty()) {
+    s += "Settings, the values the program uses without asking (an option named\n"
+         "beside one changes it for the run):\n";
+    for (const Setting& d : program.settings) {
+      const std::string left = std::string(d.name) + (d.option.empty() ? "" : " (--" + std::string(d.option) + ")");
+      entry(s, left, std::string(d.meaning) + " [" + d.value + "]");
+    }
+    s += "\n";
+  }
   s += "Options:\n";
   if (program.extra == Extra::Seed)
-    entry(s, "--seed N", "replicate N (1 to 2147483646): the generator starts from -N;",
-          "--seed 5 is the run without the option");
+    entry(s, "--seed N", "replicate N (1 to 2147483646): the generator starts from -N",
+          "(see the setting seed)");
   if (program.extra == Extra::SeedText)
-    entry(s, "--keys TEXT", "seeding text in place of \"kelvo3ma\" (at least 8 characters)");
+    entry(s, "--keys TEXT", "seeding text in place of the program's own (at least 8 characters;",
+          "see the setting keys)");
   if (program.pauses) entry(s, "--go", "answer every pause with go, as if typed (no terminal needed)");
   entry(s, "-C DIR, --dir DIR", "run in the working directory DIR");
   entry(s, "--help", "show this text");
   entry(s, "--version", "show the suite's version");
+  entry(s, "--describe", "print the program's row of the program table as JSON");
   s += "\n";
   bool keys = program.extra == Extra::SeedText;
   for (const Prompt* p : program.options()) keys = keys || p->option == "keys";
@@ -326,8 +340,10 @@ int main(std::string_view name, int argc, char** argv) {
     };
     if (!parsed.error.empty()) refuse(parsed.error);
     const Invocation& inv = parsed.invocation;
-    if (inv.help || inv.version) {
-      const std::string text = inv.help ? help_text(*program) : version_line(*program) + "\n";
+    if (inv.help || inv.version || inv.describe) {
+      const std::string text = inv.help       ? help_text(*program)
+                               : inv.describe ? describe(*program)
+                                              : version_line(*program) + "\n";
       std::fwrite(text.data(), 1, text.size(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 2;
     }

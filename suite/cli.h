@@ -19,6 +19,7 @@ namespace suite {
 struct Invocation {
   bool help = false;
   bool version = false;
+  bool describe = false;
   std::string dir;         // empty: the current directory
   std::string dir_option;  // as written: "-C" or "--dir"
   bool go = false;
