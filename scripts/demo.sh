@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the suite and runs the main job on the example data, in a scratch
-# copy of the example working directory (scratch/workdir):
+# Builds the three programs it runs (in build-demo/, without tests and
+# benchmarks) and runs the main job on the example data, in a scratch copy of
+# the example working directory (scratch/workdir):
 #   1. matprep turns the similarity matrix into the distance matrix
 #      "plomadnewdist2.dat" that most fitting programs read;
 #   2. annealfit6a fits six bit weights to it by annealing, its answers
@@ -10,12 +11,14 @@
 #      vertex of the fit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
+scripts/setup.sh
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF -DSUITE_BENCH=OFF >/dev/null
+cmake --build build-demo --target matprep annealfit6a exactfit
 rm -rf scratch/workdir
 mkdir -p scratch
 cp -r examples/workdir scratch/workdir
 cd scratch/workdir
-bin=../../build/bin
+bin=../../build-demo/bin
 
 echo "== matprep (in $(pwd))"
 "$bin/matprep"

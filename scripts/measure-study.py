@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Measures the study workflow (not a test; figures for the README).
+"""Measures the study workflow (not a test; figures for docs/cluster.md).
 
 1. The example study (examples/study/study.yaml) with --cores 1 and then with
    --cores 2, each from an empty output directory: wall times and their ratio.

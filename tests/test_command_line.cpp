@@ -525,14 +525,14 @@ TEST(Version, EveryProgramPrintsTheSuiteVersion) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-// The README lists each program's options as its usage line, so the two
-// cannot drift apart.
-TEST(Readme, ListsEveryProgramsOptions) {
-  const std::string readme = read_file(source_dir() / "README.md");
+// The command-line page lists each program's options as its usage line, so
+// the two cannot drift apart.
+TEST(Docs, CommandLinePageListsEveryProgramsOptions) {
+  const std::string page = read_file(source_dir() / "docs" / "command-line.md");
   for (const suite::Program& p : suite::programs()) {
     std::string listed("`");
     listed.append(suite::usage_line(p)).append("`");
-    EXPECT_NE(readme.find(listed), std::string::npos) << listed;
+    EXPECT_NE(page.find(listed), std::string::npos) << listed;
   }
 }
 

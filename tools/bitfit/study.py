@@ -766,7 +766,7 @@ def _guard(func):
 def register(sub) -> None:
     p = sub.add_parser("study", help="plan, run and collect the runs of a study file",
                        description="Steps of the study workflow (workflow/Snakefile runs them; "
-                                   "see the README, 'Studies').")
+                                   "see docs/studies.md).")
     s = p.add_subparsers(dest="step", metavar="STEP", required=True)
     a = s.add_parser("plan", help="list the runs of a study (keystrokes, seeds, draws)")
     a.add_argument("study")
