@@ -4,7 +4,8 @@
 // distance matrix, keystroke seeding, genetic code, flip table), the dialogue,
 // the starting simplex, the temperature schedule, the final simplex on the
 // console and one fit report per vertex. What differs between them is data,
-// one AnnealFit row per program (its main.cpp holds the row and the call).
+// one AnnealFit row per program below; the program table (suite/catalog.cpp)
+// names each program's row.
 //
 // The tuner runs the same fit, unattended, over a grid of initial
 // temperatures, step budgets and cooling fractions; the grid bounds are a
@@ -53,37 +54,38 @@ struct AnnealFit {
 // The eight annealing fit programs. Five fit six weights from shifted copies
 // of the typed point on "plomadnewdist2.dat" into "sa6fpnewdist.out"; three
 // fit from points on the axes, without re-injection and without the maximum.
-inline AnnealFit shifted_copies_fit(bool maxscore, const bits::Coding& coding, const cost::CostForm& form) {
-  return {.matrix_file = "plomadnewdist2.dat", .matrix_shift = 0.0f, .maxscore = maxscore,
-          .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out", .coding = coding, .form = form,
-          .start = SimplexStart::ShiftedCopies, .reinject = true};
-}
-inline AnnealFit axis_points_fit(std::string_view matrix_file, float matrix_shift, std::string_view result_file,
-                                 std::string_view allscores_file, const bits::Coding& coding,
-                                 const cost::CostForm& form) {
-  return {.matrix_file = matrix_file, .matrix_shift = matrix_shift, .maxscore = false, .result_file = result_file,
-          .allscores_file = allscores_file, .coding = coding, .form = form, .start = SimplexStart::AxisPoints,
-          .reinject = false};
-}
-inline const AnnealFit kAnnealfit6a =
-    shifted_copies_fit(true, bits::codings::shared_ag(), cost::forms::pattern);
-inline const AnnealFit kAnnealfit6s =
-    shifted_copies_fit(false, bits::codings::shared_ca(), cost::forms::sense);
-inline const AnnealFit kAnnealfit6b =
-    shifted_copies_fit(true, bits::codings::counting_order(false), cost::forms::neighbour_paused);
-inline const AnnealFit kAnnealfit6c =
-    shifted_copies_fit(true, bits::codings::counting_order(false), cost::forms::neighbour);
-inline const AnnealFit kAnnealfit6d =
-    shifted_copies_fit(true, bits::codings::counting_order(false), cost::forms::neighbour_sense);
-inline const AnnealFit kAnnealfit6x =
-    axis_points_fit("plomad74100corrected.dat", 5.5f, "saplomadflippedbits.out", "saallscorespflippedbits.out",
-                    bits::codings::complement_flip(), cost::forms::sense);
-inline const AnnealFit kAnnealfit9 =
-    axis_points_fit("plomadnewdist.dat", 0.0f, "sapnormnegdist.out", "saallscorespnormnegdist.out",
-                    bits::codings::nine_bit_xor(true), cost::forms::sense9);
-inline const AnnealFit kAnnealfit9x =
-    axis_points_fit("plomad74100.dat", 0.0f, "saplomadflippedbits.out", "saallscorespflippedbits.out",
-                    bits::codings::nine_bit_complement(), cost::forms::sense9_offset);
+inline const AnnealFit kAnnealfit6a{.matrix_file = "plomadnewdist2.dat", .maxscore = true,
+                                .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
+                                .coding = bits::codings::shared_ag(), .form = cost::forms::pattern,
+                                .start = SimplexStart::ShiftedCopies, .reinject = true};
+inline const AnnealFit kAnnealfit6s{.matrix_file = "plomadnewdist2.dat", .maxscore = false,
+                                .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
+                                .coding = bits::codings::shared_ca(), .form = cost::forms::sense,
+                                .start = SimplexStart::ShiftedCopies, .reinject = true};
+inline const AnnealFit kAnnealfit6b{.matrix_file = "plomadnewdist2.dat", .maxscore = true,
+                                .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
+                                .coding = bits::codings::counting_order(false), .form = cost::forms::neighbour_paused,
+                                .start = SimplexStart::ShiftedCopies, .reinject = true};
+inline const AnnealFit kAnnealfit6c{.matrix_file = "plomadnewdist2.dat", .maxscore = true,
+                                .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
+                                .coding = bits::codings::counting_order(false), .form = cost::forms::neighbour,
+                                .start = SimplexStart::ShiftedCopies, .reinject = true};
+inline const AnnealFit kAnnealfit6d{.matrix_file = "plomadnewdist2.dat", .maxscore = true,
+                                .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
+                                .coding = bits::codings::counting_order(false), .form = cost::forms::neighbour_sense,
+                                .start = SimplexStart::ShiftedCopies, .reinject = true};
+inline const AnnealFit kAnnealfit6x{.matrix_file = "plomad74100corrected.dat", .matrix_shift = 5.5f, .maxscore = false,
+                                .result_file = "saplomadflippedbits.out", .allscores_file = "saallscorespflippedbits.out",
+                                .coding = bits::codings::complement_flip(), .form = cost::forms::sense,
+                                .start = SimplexStart::AxisPoints, .reinject = false};
+inline const AnnealFit kAnnealfit9{.matrix_file = "plomadnewdist.dat", .matrix_shift = 0.0f, .maxscore = false,
+                                .result_file = "sapnormnegdist.out", .allscores_file = "saallscorespnormnegdist.out",
+                                .coding = bits::codings::nine_bit_xor(true), .form = cost::forms::sense9,
+                                .start = SimplexStart::AxisPoints, .reinject = false};
+inline const AnnealFit kAnnealfit9x{.matrix_file = "plomad74100.dat", .matrix_shift = 0.0f, .maxscore = false,
+                                .result_file = "saplomadflippedbits.out", .allscores_file = "saallscorespflippedbits.out",
+                                .coding = bits::codings::nine_bit_complement(), .form = cost::forms::sense9_offset,
+                                .start = SimplexStart::AxisPoints, .reinject = false};
 
 // Runs the whole fit, from start-up to the last report; returns normally at
 // the end of the run (the caller stops). Every console record and every file
