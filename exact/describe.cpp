@@ -24,6 +24,7 @@ std::string describe() {
   s += "  \"reads\": [" + suite::json_string(defaults.code) + ", \"the form's matrix file\"],\n";
   s += "  \"writes\": [\"the form's report files (with --report)\"],\n";
   s += "  \"pauses\": false,\n";
+  s += "  \"results\": null,\n";
   s += "  \"example\": \"--form annealfit6a\",\n";
   s += "  \"forms\": [" + forms + "],\n";
   s += "  \"cost\": null\n";

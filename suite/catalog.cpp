@@ -44,6 +44,9 @@ CostModel list_model(const listfit::ListFit& fit) {
           .maxscore = fit.maxscore,
           .report = fit.form.report == cost::Report::Never ? ReportTo::Nothing : ReportTo::LabelFile};
 }
+Results list_results(const listfit::ListFit& fit) {
+  return {.list_file = fit.list_file, .list_entries = fit.entries, .list_results = fit.result_file};
+}
 CostModel step_memory_model(const stepsearch::StepMemory& program) {
   return {.form = program.form, .coding = bits::codings::counting_order(false), .matrix_file = program.matrix_file,
           .maxscore = true};
@@ -83,6 +86,7 @@ Program annealing_fit(std::string_view name, std::string_view summary) {
           .pauses = preset.form.console == cost::Console::RunningAndPauses,
           .example = n == 9 ? kAnnealExample9 : kAnnealExample6,
           .cost = anneal_model(preset),
+          .results = {.final_simplex = true},
           .run = [](const Replicate&, const dialogue::Answers& a) { annealing::annealfit(preset, a); },
           .check = [] { return preset.check(); }};
 }
@@ -118,6 +122,7 @@ Program step_search(std::string_view name, std::string_view summary) {
                      : n == 9                   ? kWeightsExample9
                                                 : kWeightsExample6,
           .cost = step_model(preset),
+          .results = {.closing_weights = preset.search.nweights},
           .run = [](const Replicate&, const dialogue::Answers& a) { stepsearch::run(preset, a); },
           .check = [] { return preset.check(); }};
 }
@@ -201,6 +206,7 @@ std::vector<Program> make_programs() {
        .example = "--keys abcdefgh > tune.log",
        .cost = anneal_model(annealing::kTuneFit),
        .settings = tune_settings(annealing::TuneGrid{}),
+       .results = {.parameters = annealing::kTuneParamsFile},
        .run = [](const Replicate&, const dialogue::Answers& a) { annealing::annealtune({}, a); },
        .check = [] { return annealing::TuneGrid{}.check(); }},
       {.name = "codescore",
@@ -212,6 +218,7 @@ std::vector<Program> make_programs() {
                   "SCFsearchallscores6fs.out (never written)"},
        .example = "-C run1 > codescore.log",
        .cost = list_model(listfit::kCodescore),
+       .results = list_results(listfit::kCodescore),
        .run = [](const Replicate&, const dialogue::Answers&) { listfit::codescore(); },
        .check = [] { return listfit::kCodescore.check(); }},
       {.name = "codeanneal",
@@ -225,6 +232,8 @@ std::vector<Program> make_programs() {
        .example = "--keys seed0002 > codeanneal.log",
        .cost = list_model(listfit::kCodeanneal),
        .settings = batch_settings(listfit::BatchAnneal{}),
+       .results = {.final_simplex = true, .list_file = listfit::kCodeanneal.list_file,
+                   .list_entries = listfit::kCodeanneal.entries, .list_results = listfit::kCodeanneal.result_file},
        .run = run_codeanneal,
        .check = [] { return listfit::BatchAnneal{}.check(); }},
       {.name = "codelister",
@@ -257,6 +266,7 @@ std::vector<Program> make_programs() {
        .writes = {stepsearch::kStepweigh6v.result_file},
        .example = kWeightsExample6,
        .cost = step_memory_model(stepsearch::kStepweigh6v),
+       .results = {.closing_weights = 6},
        .run = [](const Replicate&, const dialogue::Answers& a) { stepsearch::stepweigh6v(a); }},
       {.name = "driftscore",
        .summary = "scores 20 randomly diverged copies of the genetic code under six distance matrices",
@@ -267,6 +277,7 @@ std::vector<Program> make_programs() {
        .extra = Extra::Seed,
        .example = "--code ugc.dat --seed 7",
        .settings = drift_settings(),
+       .results = {.scores = divergence::kDriftscore.result_file},
        .run = [](const Replicate& r, const dialogue::Answers& a) { run_drift(divergence::kDriftscore, r, a); },
        .check = [] { return divergence::kDriftscore.check(); }},
       {.name = "driftscore2",
@@ -278,6 +289,7 @@ std::vector<Program> make_programs() {
        .extra = Extra::Seed,
        .example = "--code ugc.dat --seed 7",
        .settings = drift_settings(),
+       .results = {.scores = divergence::kDriftscore2.result_file},
        .run = [](const Replicate& r, const dialogue::Answers& a) { run_drift(divergence::kDriftscore2, r, a); },
        .check = [] { return divergence::kDriftscore2.check(); }},
   };

@@ -79,6 +79,18 @@ struct Setting {
 // same single-precision value, with a decimal point ("250.0", "0.8", "1e-06").
 std::string decimal(float v);
 
+// What a program's console and files hold beyond its fit reports, for tools
+// that read its results.
+struct Results {
+  bool final_simplex = false;          // the final simplex on the console
+  int closing_weights = 0;             // weights of a step search's closing record on the console (0: none)
+  std::string_view parameters = {};    // the tuner's parameter records, one per run
+  std::string_view list_file = {};     // the bit-code list it reads ...
+  int list_entries = 0;                // ... and how many entries it reads
+  std::string_view list_results = {};  // one result record per list entry
+  std::string_view scores = {};        // the divergence scorers' score table
+};
+
 struct Program {
   std::string_view name;
   std::string_view summary;  // one line
@@ -91,6 +103,7 @@ struct Program {
   std::string_view example;  // the arguments of one example command line
   std::optional<CostModel> cost = std::nullopt;  // the programs that fit weights
   std::vector<Setting> settings = {};
+  Results results = {};
   // The family runner with the program's preset; answers given by option
   // reach their prompts by name.
   void (*run)(const Replicate&, const dialogue::Answers&);

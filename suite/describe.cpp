@@ -134,6 +134,15 @@ std::string cost_json(const CostModel& m) {
   return s + "}";
 }
 
+std::string results_json(const Results& r) {
+  const auto name = [](std::string_view f) { return f.empty() ? std::string("null") : json_string(f); };
+  return "{\"final_simplex\": " + boolean(r.final_simplex) +
+         ", \"closing_weights\": " + std::to_string(r.closing_weights) +
+         ", \"parameters\": " + name(r.parameters) + ", \"list_file\": " + name(r.list_file) +
+         ", \"list_entries\": " + std::to_string(r.list_entries) + ", \"list_results\": " + name(r.list_results) +
+         ", \"scores\": " + name(r.scores) + "}";
+}
+
 }  // namespace
 
 std::string describe(const Program& program) {
@@ -146,6 +155,7 @@ std::string describe(const Program& program) {
   s += "  \"name\": " + json_string(program.name) + ",\n";
   s += "  \"version\": " + json_string(SUITE_VERSION) + ",\n";
   s += "  \"summary\": " + json_string(program.summary) + ",\n";
+  s += "  \"suite\": " + array(programs(), [](const Program& p) { return json_string(p.name); }) + ",\n";
   s += "  \"family\": " + json_string(family_name(program.family)) + ",\n";
   s += "  \"usage\": " + json_string(usage_line(program)) + ",\n";
   s += "  \"dialogue\": " + array(program.dialogue, prompt_json) + ",\n";
@@ -154,6 +164,7 @@ std::string describe(const Program& program) {
   s += "  \"reads\": " + strings(program.reads) + ",\n";
   s += "  \"writes\": " + strings(program.writes) + ",\n";
   s += "  \"pauses\": " + boolean(program.pauses) + ",\n";
+  s += "  \"results\": " + results_json(program.results) + ",\n";
   s += "  \"example\": " + json_string(program.example) + ",\n";
   s += "  \"cost\": " + (program.cost ? cost_json(*program.cost) : std::string("null")) + "\n";
   return s + "}\n";

@@ -251,10 +251,11 @@ def tune_grid(tune: results.Table, prefix: str, title: str = "") -> list[str]:
 def study_figures(runs, only: str | None = None) -> list[str]:
     """File names (in OUT/figures) of the figures a study of these runs gets
     (of one program's runs with `only`)."""
-    from bitfit.study import PROGRAMS
+    from bitfit.study import program_table
+    table = program_table()
     names: list[str] = []
     for program in dict.fromkeys(r.program for r in runs if only in (None, r.program)):
-        p = PROGRAMS[program]
+        p = table[program]
         stems = []
         if _has_best(p):
             stems.append(f"{program}-cost-per-pair")
@@ -276,7 +277,8 @@ def _has_best(p) -> bool:
 
 
 def draw_study(out: str, only: str | None = None) -> list[str]:
-    from bitfit.study import PROGRAMS
+    from bitfit.study import program_table
+    table = program_table()
     runs_path = os.path.join(out, "runs.tsv")
     runs = results.read_tsv(runs_path)
     fig_dir = os.path.join(out, "figures")
@@ -284,7 +286,7 @@ def draw_study(out: str, only: str | None = None) -> list[str]:
     written: list[str] = []
     rows = runs.dicts()
     for program in dict.fromkeys(r["program"] for r in rows if only in (None, r["program"])):
-        p = PROGRAMS[program]
+        p = table[program]
         prefix = os.path.join(fig_dir, program)
         if _has_best(p):
             written += measure_heatmap(rows, program, f"{prefix}-cost-per-pair")
