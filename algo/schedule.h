@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "algo/amebsa.h"
@@ -43,13 +44,18 @@ inline constexpr dialogue::Prompt kEta{
     .member = "algo::ScheduleParams::eta"};
 }  // namespace prompts
 
+// What the schedule tells its caller after every step: the temperature, the
+// best point and its cost. Empty: nothing.
+using StepReport = std::function<void(float temptr, std::span<const float> pb, float yb)>;
+
 // One pass of the schedule over the caller's simplex, best point and cost:
 //   temptr <- t; while temptr >= 1.0e-6:
 //     re-injection check (when reinject): if t > 3 temptr, then t <- temptr
 //       and, unless some vertex equals pb in all ndim coordinates, vertex 3
 //       (index 2) takes pb while its cost y keeps its old value;
 //     iter <- m; amebsa at temptr;
-//     the records "T: " temptr and "pb: " pb " yb: " yb on unit 6;
+//     report(temptr, pb, yb) (the programs write "T: " temptr and
+//     "pb: " pb " yb: " yb on the console);
 //     temptr <- (1 - eta) * temptr.
 // t is a local copy of params.t: it only remembers the temperature of the
 // last re-injection. A non-positive eta never lowers the temperature, so the
@@ -58,7 +64,7 @@ inline constexpr dialogue::Prompt kEta{
 // algo::end_not_finite. Gen as for amebsa.
 template <class Cost, class Gen = algo::Generator>
 void anneal_schedule(Simplex& s, std::span<float> pb, float& yb, const ScheduleParams& params, Cost&& funk,
-                     algo::Ambsa& ambsa, Gen& gen);
+                     algo::Ambsa& ambsa, Gen& gen, const StepReport& report);
 
 }  // namespace algo
 

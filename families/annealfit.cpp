@@ -123,7 +123,8 @@ void annealfit(const AnnealFit& program, const dialogue::Answers& answers) {
   params.reinject = program.reinject;
 
   algo::anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
-                  [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen);
+                  [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen,
+                        families::write_schedule_step);
 
   families::write_final_simplex(s, funk, families::VertexRecords::Written);
   write_reports(s, funk);
@@ -216,7 +217,8 @@ void annealtune(const TuneGrid& grid, const dialogue::Answers& answers) {
         rec::write(rec::kOutUnit, params.eta);
 
         algo::anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
-                        [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen);
+                        [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen,
+                        families::write_schedule_step);
 
         // The record's parameters are computed afresh from the counters, as for the run.
         rec::ItemList record;

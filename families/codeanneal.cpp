@@ -52,7 +52,7 @@ int anneal_passes(algo::Simplex& s, std::span<float> pb, float& yb, float lineco
   do {
     ++pass;
     write_pass_heading(s);
-    algo::anneal_schedule(s, pb, yb, program.schedule, cost, ambsa, gen);
+    algo::anneal_schedule(s, pb, yb, program.schedule, cost, ambsa, gen, families::write_schedule_step);
   } while (yb > target && pass < program.max_passes);
   return pass;
 }
@@ -82,6 +82,7 @@ void codeanneal(const BatchAnneal& program) {
 
     std::array<float, kNdim> weights{};
     const float linecost = algo::linsearch(weights, search_cost);
+    rec::write(rec::kOutUnit, weights, linecost);  // the line search's best weights and cost
 
     s.shifted_copies(weights, program.simplex_offset);
     for (int i = 0; i < s.mp(); ++i) s.y[i] = funk(s.vertex(i), 0);
