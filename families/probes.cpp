@@ -11,7 +11,7 @@
 #include "algo/finite.h"
 #include "families/workspace.h"
 
-namespace stepsearch {
+namespace probes {
 
 void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation evaluation) {
   const std::int32_t count = funk.pair_count();
@@ -80,4 +80,4 @@ void run(const WeightProbe& probe, const dialogue::Answers& answers) {
   }
 }
 
-}  // namespace stepsearch
+}  // namespace probes

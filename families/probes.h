@@ -1,6 +1,6 @@
-// Start-up, weight dialogue and the paused coordinate search shared by the
-// weight probes (weighprobe, weighprobe2, weighprobe3), the typed-start step
-// searches and the step-memory probe.
+// The weight probes (weighprobe, weighprobe2, weighprobe3): their presets,
+// the paused coordinate search, and the typed-weights prompt they share with
+// the step searches (families/stepsearch.h).
 #pragma once
 
 #include <span>
@@ -14,7 +14,7 @@
 #include "core/genetic_code.h"
 #include "core/matrix.h"
 
-namespace stepsearch {
+namespace probes {
 
 // The typed weights: for i = 1 .. n the prompt record ("Weight ", i, "?"),
 // then a free-form read of one real into weight i. `reads` is the number of
@@ -69,4 +69,4 @@ inline constexpr WeightProbe weighprobe3{
 // The whole run of a weight probe after rec::init.
 void run(const WeightProbe& probe, const dialogue::Answers& answers = {});
 
-}  // namespace stepsearch
+}  // namespace probes

@@ -43,7 +43,7 @@ void search(const StepSearch& program, const cost::Funk& funk, std::span<float> 
 }  // namespace
 
 std::vector<dialogue::Prompt> StepSearch::dialogue() const {
-  return {gc::kCodePrompt, dialogue::with_reads(kWeightsPrompt, search.nweights)};
+  return {gc::kCodePrompt, dialogue::with_reads(probes::kWeightsPrompt, search.nweights)};
 }
 
 void run(const StepSearch& program, const dialogue::Answers& answers) {
@@ -52,7 +52,7 @@ void run(const StepSearch& program, const dialogue::Answers& answers) {
   families::start_up(ws, program.matrix_file, coding_of(program), answers);
   std::array<float, 9> store{};
   const std::span<float> weights = std::span(store).first(program.search.nweights);
-  dialogue::ask(kWeightsPrompt, answers, weights);
+  dialogue::ask(probes::kWeightsPrompt, answers, weights);
   const cost::Funk funk(program.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
   search(program, funk, weights);
 }

@@ -51,7 +51,7 @@ CostModel step_memory_model(const stepsearch::StepMemory& program) {
   return {.form = program.form, .coding = bits::codings::counting_order(false), .matrix_file = program.matrix_file,
           .maxscore = true};
 }
-CostModel probe_model(const stepsearch::WeightProbe& probe) {
+CostModel probe_model(const probes::WeightProbe& probe) {
   return {.form = probe.form, .coding = bits::codings::counting_order(false), .matrix_file = probe.matrix_file,
           .maxscore = true, .closing_record = true};
 }
@@ -92,7 +92,7 @@ Program annealing_fit(std::string_view name, std::string_view summary) {
 }
 
 // The row of a weight probe (six typed weights, pausing).
-template <const stepsearch::WeightProbe& preset>
+template <const probes::WeightProbe& preset>
 Program weight_probe(std::string_view name, std::string_view summary) {
   return {.name = name,
           .summary = summary,
@@ -103,7 +103,7 @@ Program weight_probe(std::string_view name, std::string_view summary) {
           .pauses = true,
           .example = kPausedWeightsExample6,
           .cost = probe_model(preset),
-          .run = [](const Replicate&, const dialogue::Answers& a) { stepsearch::run(preset, a); },
+          .run = [](const Replicate&, const dialogue::Answers& a) { probes::run(preset, a); },
           .check = [] { return preset.check(); }};
 }
 
@@ -244,11 +244,11 @@ std::vector<Program> make_programs() {
        .writes = {"bclist5.dat"},
        .example = "-C run1",
        .run = [](const Replicate&, const dialogue::Answers&) { inputtools::codelister(); }},
-      weight_probe<stepsearch::weighprobe>(
+      weight_probe<probes::weighprobe>(
           "weighprobe", "a coordinate search from six typed weights, pausing after every evaluation"),
-      weight_probe<stepsearch::weighprobe2>(
+      weight_probe<probes::weighprobe2>(
           "weighprobe2", "the cost of six typed weights over the neighbour pairs, then a pause"),
-      weight_probe<stepsearch::weighprobe3>(
+      weight_probe<probes::weighprobe3>(
           "weighprobe3", "the paused search of weighprobe, showing running costs"),
       step_search<stepsearch::stepweigh6>(
           "stepweigh6", "a fixed-step coordinate search from six typed weights, sense pairs, step 0.1"),
