@@ -1,6 +1,7 @@
 // Connections and signals: the connection table, the console connections,
 // the signal handler and every write through a connection's buffer.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -50,7 +51,7 @@ extern "C" void on_signal(int sig) {
     if (c.active == 0) continue;
     const bool writing = c.mode == kWriting;
     const auto n = static_cast<std::size_t>(c.committed);
-    if (writing && n > 0) write_all(c.fd, buffer_of(c), n, c.base, c.seekable);
+    if (writing && n > 0) write_records(c, buffer_of(c), n);
     if (c.console) continue;
     if (writing && c.seekable) {
       const int r = ::ftruncate(c.fd, c.base + static_cast<off_t>(n));
@@ -89,12 +90,37 @@ void prepare_write(Conn& c) {
   c.mode = kWriting;
 }
 
+// Where the next write of an unpositioned connection lands in its file:
+// -1 when the descriptor is not a regular file (a pipe, a terminal).
+off_t unpositioned_end(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1 && (flags & O_APPEND) != 0) return st.st_size;
+  return ::lseek(fd, 0, SEEK_CUR);
+}
+
+}  // namespace
+
+// Writes whole records. When the write fails part-way, a console stream that
+// is a regular file (console output redirected to a file) is cut back to
+// where the write began, so that it too ends after a whole record; a file
+// connection is cut when it is closed.
+int write_records(Conn& c, const char* p, std::size_t n) {
+  const off_t start = c.seekable ? -1 : unpositioned_end(c.fd);
+  const int err = write_all(c.fd, p, n, c.base, c.seekable);
+  if (err != 0 && start >= 0 && ::ftruncate(c.fd, start) == 0) ::lseek(c.fd, start, SEEK_SET);
+  return err;
+}
+
+namespace {
+
 void put(Conn& c, std::string_view s) {
   prepare_write(c);
   if (c.len + s.size() > kBufSize) flush(c);
   if (s.size() > kBufSize) {
     HoldSignals block;
-    const int err = write_all(c.fd, s.data(), s.size(), c.base, c.seekable);
+    const int err = write_records(c, s.data(), s.size());
     if (err != 0) fatal(unit_of(c), "write", std::strerror(err));
     if (c.seekable) c.base += static_cast<off_t>(s.size());
     return;
@@ -197,7 +223,7 @@ Conn& conn_of(int unit, std::string_view op) {
 
 void flush_quietly(Conn& c) {
   if (c.active == 0 || c.mode != kWriting || c.len == 0) return;
-  write_all(c.fd, buffer_of(c), c.len, c.base, c.seekable);
+  write_records(c, buffer_of(c), c.len);
   if (c.seekable) c.base += static_cast<off_t>(c.len);
   c.len = 0;
   c.committed = 0;
@@ -208,7 +234,7 @@ void flush_quietly(Conn& c) {
 void flush(Conn& c) {
   if (c.mode != kWriting || c.len == 0) return;
   HoldSignals block;
-  const int err = write_all(c.fd, buffer_of(c), c.len, c.base, c.seekable);
+  const int err = write_records(c, buffer_of(c), c.len);
   if (err != 0) {
     c.len = 0;
     c.committed = 0;

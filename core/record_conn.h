@@ -71,6 +71,8 @@ void install_signal_handlers();
 // Async-signal-safe: writes all n bytes (at `offset` when positioned); 0 or an errno.
 int write_all(int fd, const char* p, std::size_t n, off_t offset, bool positioned);
 void write_err(std::string_view s);
+// write_all of whole records through a connection (see record_conn.cpp); 0 or an errno.
+int write_records(Conn& c, const char* p, std::size_t n);
 
 // The connection of a unit, or the fatal diagnostic for `op`.
 Conn& conn_of(int unit, std::string_view op);

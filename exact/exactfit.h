@@ -3,6 +3,8 @@
 // result file and the optima of a bit-code list.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 #include "core/bitcode.h"
 #include "core/genetic_code.h"
 #include "core/matrix.h"
+#include "exact/codings.h"
 #include "exact/forms.h"
 #include "exact/lad.h"
 
@@ -34,6 +37,10 @@ Inputs load_inputs(const FormRow& row, std::string_view code_file, std::string_v
 // positions 2 and 3); nothing when the text is not 24 characters of 0 and 1.
 std::optional<bits::Coding> list_coding(const FormRow& row, std::string_view bits24);
 
+// A text for a one-line message: bytes outside printable ASCII, and the
+// backslash, as \xNN.
+std::string visible_text(std::string_view text);
+
 // The codes of a coding, position-major, as one string (24 or 36 characters).
 std::string coding_text(const bits::Coding& coding);
 
@@ -47,6 +54,8 @@ struct Fit {
 
 // The proven optimum of the form for one coding.
 Fit fit(const FormRow& row, const Inputs& in, const bits::Coding& coding);
+// The same, by a solver that runs a sequence of fits.
+Fit fit(const FormRow& row, const Inputs& in, const bits::Coding& coding, Solver& solver);
 
 std::string tsv_header(int nweights);
 std::string tsv_line(const FormRow& row, const Inputs& in, const Fit& f);
@@ -77,5 +86,56 @@ std::vector<std::string> gap_lines(const std::vector<ReportedPoint>& points, con
 // The TSV lines of every coding of a bit-code list (placeholders skipped),
 // ranked by optimum (equal optima in list order), header first.
 std::vector<std::string> list_lines(const FormRow& row, const Inputs& in, std::string_view list_file);
+
+// Console output: one record per call.
+using LineSink = std::function<void(const std::string&)>;
+
+// Whether the form codes each base in two bits (24-bit codings): the list
+// programs' forms and the fixed codings of two bits.
+bool has_two_bit_coding(const FormRow& row);
+// The form's coding with the codes of `coding` (its own flip sense and
+// stop-pair treatment).
+bits::Coding coding_of(const FormRow& row, Code24 coding);
+// The 24 bits of a two-bit coding.
+Code24 code24_of(const bits::Coding& coding);
+
+// The proven optimum of one class of a coding space.
+struct ClassFit {
+  CodingClass coding_class;
+  int pairs = 0;
+  Optimum optimum;
+};
+
+// Every class of the space fitted (one solver for the sequence), in class
+// order; `progress_what` names the counted things on the progress line
+// (nothing: no progress line).
+std::vector<ClassFit> fit_classes(const FormRow& row, const Inputs& in, CodingSpace space,
+                                  std::string_view progress_what);
+
+// The ranks of the classes: by optimum, equal optima in class order.
+std::vector<std::size_t> class_ranking(const std::vector<ClassFit>& fits);
+
+// --all-codings: header, then one line per class (form, code, matrix,
+// representative, class size, pairs, optimum, weights), ranked; with
+// `expand`, one line per coding of the space with its class's optimum and its
+// own weights, ranked by optimum and then by coding.
+void all_codings_lines(const FormRow& row, const Inputs& in, CodingSpace space, bool expand, const LineSink& out);
+
+struct RandomCodesRun {
+  std::uint64_t count = 0;  // N
+  std::uint64_t seed = 0;   // S
+  std::uint64_t first = 1;  // K: codes K .. K + N - 1
+  std::optional<CodingSpace> space;   // the best over this space's classes, or
+  std::optional<bits::Coding> coding;  // this coding
+  std::optional<std::string> write_codes;  // a folder for the random codes' tables
+};
+
+// The amino-acid count below which a code's blocks cannot be permuted.
+inline constexpr int kMinAminoAcids = 2;
+
+// --random-codes: header, line 0 (the given code), one line per random code
+// (index, permutation, optimum, coding, then the coding's optimal weights),
+// then the closing summary line.
+void random_codes_lines(const FormRow& row, const Inputs& in, const RandomCodesRun& run, const LineSink& out);
 
 }  // namespace exact

@@ -17,6 +17,12 @@ struct Options {
   bool report = false;                // --report
   std::optional<std::string> gap;     // --gap FILE
   std::optional<std::string> list;    // --list FILE
+  std::optional<std::string> all_codings;   // --all-codings [permutations|full]
+  bool expand = false;                      // --expand
+  std::optional<std::string> random_codes;  // --random-codes N
+  std::optional<std::string> seed;          // --seed S
+  std::optional<std::string> first;         // --first K
+  std::optional<std::string> write_codes;   // --write-codes DIR
 };
 
 struct ShowHelp {};

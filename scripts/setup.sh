@@ -3,7 +3,7 @@
 # (run as root). Does nothing when everything is already there.
 set -euo pipefail
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
-          python3 python3-pytest python3-numpy python3-biopython python3-matplotlib python3-yaml snakemake
+          python3 python3-pytest python3-hypothesis python3-numpy python3-biopython python3-matplotlib python3-yaml snakemake
           libglpk-dev libgmp-dev clang libclang-rt-14-dev ncbi-data)
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,9 @@
 // to end (the real binary in a temporary directory).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +12,10 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,7 +27,9 @@
 #include "core/record.h"
 #include "exact/exactfit.h"
 #include "exact/forms.h"
+#include "exact/codings.h"
 #include "exact/lad.h"
+#include "exact/random_codes.h"
 #include "algo/amebsa.h"
 #include "algo/random.h"
 #include "support/fixtures.h"
@@ -275,6 +284,340 @@ TEST_F(EveryForm, OptimumIsReachedProvenAndNotAboveAnnealing) {
   }
 }
 
+// ------------------------------------------------ the coding space --
+
+TEST(CodingClasses, CountsAndSizesOfBothSpaces) {
+  const struct {
+    exact::CodingSpace space;
+    std::size_t classes;
+    std::uint64_t codings;
+  } cases[] = {
+      {exact::CodingSpace::Permutations, 27, 13824},      // 3 orbits of 8 per position
+      {exact::CodingSpace::Full, 36 * 36 * 36, 1u << 24},  // 36 orbits of 256 tuples per position
+  };
+  for (const auto& c : cases) {
+    const std::vector<exact::CodingClass> classes = exact::coding_classes(c.space);
+    EXPECT_EQ(classes.size(), c.classes);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+      total += classes[i].size;
+      if (i > 0) {
+        EXPECT_LT(classes[i - 1].representative, classes[i].representative);
+      }
+      if (c.space == exact::CodingSpace::Permutations) {
+        EXPECT_EQ(classes[i].size, 512u);
+      }
+    }
+    EXPECT_EQ(total, c.codings);
+  }
+  // Every member of a class lies in it, and the representative is its least member.
+  for (const exact::CodingClass& c : exact::coding_classes(exact::CodingSpace::Full)) {
+    if (c.representative % 97 != 0) continue;  // a spread sample of the 46,656 classes
+    const std::vector<exact::Code24> members = exact::class_members(c.representative);
+    EXPECT_EQ(members.size(), c.size);
+    EXPECT_EQ(members.front(), c.representative);
+    for (const exact::Code24 m : members) EXPECT_EQ(exact::class_place(m).representative, c.representative);
+  }
+}
+
+using CodingSymmetries = InExampleDir;
+
+// Random codings of both spaces, for every form of two bits per base (both
+// flip senses, stop pairs counted and skipped), fitted directly: the
+// optimum is the class representative's, and the representative's weights
+// relabelled reach it exactly.
+TEST_F(CodingSymmetries, RandomCodingsFitAsTheirClass) {
+  std::mt19937 rng(20261213);
+  std::vector<exact::Code24> codings;
+  for (int k = 0; k < 4; ++k) codings.push_back(static_cast<exact::Code24>(rng() & 0xFFFFFFu));
+  for (int k = 0; k < 4; ++k) {  // four distinct codes at every position
+    exact::Code24 c = 0;
+    for (int p = 0; p < 3; ++p) {
+      std::array<int, 4> codes = {0, 1, 2, 3};
+      std::shuffle(codes.begin(), codes.end(), rng);
+      for (const int code : codes) c = (c << 2) | static_cast<exact::Code24>(code);
+    }
+    codings.push_back(c);
+  }
+  int forms = 0;
+  for (const exact::FormRow& row : exact::form_rows()) {
+    if (!exact::has_two_bit_coding(row)) continue;
+    ++forms;
+    SCOPED_TRACE(std::string(row.program));
+    const exact::Inputs in = exact::load_inputs(row, "ugc.dat", row.matrix_file);
+    for (const exact::Code24 coding : codings) {
+      SCOPED_TRACE(exact::code24_text(coding));
+      const exact::ClassPlace place = exact::class_place(coding);
+      const bits::Coding direct = exact::coding_of(row, coding);
+      EXPECT_EQ(exact::code24_of(direct), coding);
+      const exact::Fit member = exact::fit(row, in, direct);
+      const exact::Fit representative = exact::fit(row, in, exact::coding_of(row, place.representative));
+      EXPECT_EQ(member.optimum.cost, representative.optimum.cost);
+      const cost::Funk funk(row.form,
+                            bits::build_flip_table(bits::build_codon_bits(direct), direct.sense,
+                                                   direct.skip_stop_pairs, in.numbers),
+                            in.numbers, in.matrix, in.maxscore);
+      EXPECT_EQ(exact::exact_cost(exact::compress(funk),
+                                  exact::member_weights(representative.optimum.weights, place.swapped)),
+                member.optimum.cost);
+    }
+  }
+  EXPECT_GE(forms, 4);
+}
+
+TEST(ExactFitProgram, AllCodingsGivesEveryClassAsItsSingleFit) {
+  TempDir dir;
+  prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
+  const RunResult classes = exactfit(dir.path(), {"--form", "codescore", "--all-codings"});
+  ASSERT_EQ(classes.status, 0) << classes.err;
+  EXPECT_EQ(classes.err, "");
+  const std::vector<std::string> l = split_lines(classes.out);
+  ASSERT_EQ(l.size(), 28u);
+  EXPECT_EQ(l[0], "form\tcode\tmatrix\tcoding\tclass_size\tpairs\toptimum\tw1\tw2\tw3\tw4\tw5\tw6");
+  std::set<std::string> optima;
+  for (std::size_t i = 1; i < l.size(); ++i) {
+    const std::vector<std::string> f = fields(l[i]);
+    ASSERT_EQ(f.size(), 13u);
+    EXPECT_EQ(f[4], "512");
+    optima.insert(f[6]);
+    if (i > 1) {  // ranked by optimum, then by coding
+      const std::vector<std::string> before = fields(l[i - 1]);
+      EXPECT_TRUE(std::stod(before[6]) < std::stod(f[6]) || (before[6] == f[6] && before[3] < f[3]));
+    }
+    // The same line as a plain fit of the representative, less cost_f32, with the class size.
+    const RunResult one = exactfit(dir.path(), {"--form", "codescore", "--coding", f[3]});
+    std::vector<std::string> expected = fields(split_lines(one.out).at(1));
+    expected.erase(expected.begin() + 6);
+    expected.insert(expected.begin() + 4, "512");
+    EXPECT_EQ(f, expected);
+  }
+  EXPECT_EQ(optima.size(), 18u);
+
+  // Expanded: every permutation coding once, with its class's optimum and
+  // weights that a plain fit of that coding confirms.
+  const RunResult expanded = exactfit(dir.path(), {"--form", "codescore", "--all-codings=permutations", "--expand"});
+  ASSERT_EQ(expanded.status, 0) << expanded.err;
+  const std::vector<std::string> e = split_lines(expanded.out);
+  ASSERT_EQ(e.size(), 13825u);
+  EXPECT_EQ(e[0], l[0]);
+  std::set<std::string> codings;
+  for (std::size_t i = 1; i < e.size(); ++i) codings.insert(fields(e[i])[3]);
+  EXPECT_EQ(codings.size(), 13824u);
+  for (const std::size_t i : {1u, 2u, 700u, 5000u, 13824u}) {
+    const std::vector<std::string> f = fields(e[i]);
+    const RunResult one = exactfit(dir.path(), {"--form", "codescore", "--coding", f[3]});
+    const std::vector<std::string> direct = fields(split_lines(one.out).at(1));
+    EXPECT_EQ(f[6], direct[5]) << f[3];
+  }
+}
+
+// ------------------------------------------------------- random codes --
+
+// Sense codons as blocks of synonymous codons, the stops apart.
+std::set<std::set<int>> blocks_of(const gc::AminoNumbers& code) {
+  std::map<int, std::set<int>> by_amino;
+  for (int c = 0; c < 64; ++c) by_amino[code[static_cast<std::size_t>(c)] < 1 ? 0 : code[static_cast<std::size_t>(c)]].insert(c);
+  std::set<std::set<int>> blocks;
+  for (const auto& [amino, codons] : by_amino)
+    if (amino != 0) blocks.insert(codons);
+  return blocks;
+}
+
+TEST(RandomCodes, DrawIsTheDocumentedGenerator) {
+  // SplitMix64's published first outputs from state 0.
+  exact::SplitMix64 g(0);
+  EXPECT_EQ(g.next(), 0xE220A8397B1DCDAFULL);
+  EXPECT_EQ(g.next(), 0x6E789E6AA1B965F4ULL);
+  // Unbiased bounded draws stay below the bound, and a bound of 1 gives 0.
+  exact::SplitMix64 h(42);
+  for (const std::uint64_t bound : {1ULL, 2ULL, 3ULL, 20ULL, (1ULL << 63) + 1})
+    for (int k = 0; k < 50; ++k) EXPECT_LT(h.below(bound), bound);
+}
+
+// Code k depends on (S, k) only; every random code keeps the blocks and the
+// stops of the code it came from, and its table reads back as itself.
+TEST_F(CodingSymmetries, RandomCodesKeepBlocksAndStops) {
+  fs::copy_file(test_data("codes/ncbi02.dat"), "ncbi02.dat");
+  for (const std::string table : {"ugc.dat", "ncbi02.dat"}) {
+    SCOPED_TRACE(table);
+    gc::CodonTable names;
+    gc::AminoNumbers code{};
+    gc::read_named_genetic_code(names, code, table);
+    EXPECT_EQ(exact::permutation_text(exact::draw_permutation(code, 7, 3)),
+              exact::permutation_text(exact::draw_permutation(code, 7, 3)));
+    std::set<std::string> seen;
+    for (const auto& [seed, k] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+             {0, 1}, {0, 2}, {1, 1}, {7, 3}, {exact::kMaxSeed, exact::kMaxCodeIndex}}) {
+      const exact::Permutation taken = exact::draw_permutation(code, seed, k);
+      const std::string text = exact::permutation_text(taken);
+      seen.insert(text);
+      std::string sorted = text;
+      std::sort(sorted.begin(), sorted.end());
+      std::string letters(exact::kAminoLetters);
+      std::sort(letters.begin(), letters.end());
+      EXPECT_EQ(sorted, letters);
+      const gc::AminoNumbers permuted = exact::permuted_code(code, taken);
+      EXPECT_EQ(blocks_of(permuted), blocks_of(code));
+      for (int c = 0; c < 64; ++c) {
+        const auto at = static_cast<std::size_t>(c);
+        EXPECT_EQ(permuted[at] < 1, code[at] < 1);
+        if (code[at] >= 1) {
+          EXPECT_EQ(code[at], taken[static_cast<std::size_t>(permuted[at] - 1)]);
+        }
+      }
+      write_file("random.dat", exact::code_table_text(permuted));
+      gc::AminoNumbers back{};
+      gc::read_named_genetic_code(names, back, "random.dat");
+      EXPECT_EQ(back, permuted);
+    }
+    EXPECT_EQ(seen.size(), 5u);
+  }
+  // The documented draw, pinned: seed 7, code 1 of the standard code.
+  gc::CodonTable names;
+  gc::AminoNumbers code{};
+  gc::read_named_genetic_code(names, code, "ugc.dat");
+  EXPECT_EQ(exact::permutation_text(exact::draw_permutation(code, 7, 1)), "NWKYHELIPVCFRGQTADSM");
+}
+
+TEST(ExactFitProgram, RandomCodesShardsJoinAndWrittenCodesRefit) {
+  TempDir dir;
+  prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
+  fs::create_directory(dir / "codes");
+  const std::string coding = "000111100001101100011011";
+  const RunResult whole = exactfit(
+      dir.path(), {"--form", "codescore", "--coding", coding, "--random-codes", "5", "--seed", "11", "--write-codes", "codes"});
+  const RunResult shard1 = exactfit(dir.path(), {"--form", "codescore", "--coding", coding, "--random-codes", "2", "--seed", "11"});
+  const RunResult shard2 = exactfit(
+      dir.path(), {"--form", "codescore", "--coding", coding, "--random-codes", "3", "--seed", "11", "--first", "3"});
+  for (const RunResult* r : {&whole, &shard1, &shard2}) {
+    ASSERT_EQ(r->status, 0) << r->err;
+    EXPECT_EQ(r->err, "");
+  }
+  const std::vector<std::string> w = split_lines(whole.out), a = split_lines(shard1.out), b = split_lines(shard2.out);
+  ASSERT_EQ(w.size(), 8u);  // header, line 0, five codes, summary
+  EXPECT_EQ(w[0], "index\tpermutation\toptimum\tcoding\tw1\tw2\tw3\tw4\tw5\tw6");
+  // Line 0 is the given code, in every shard; the shards' codes are the run's.
+  EXPECT_EQ(fields(w[1])[0], "0");
+  EXPECT_EQ(fields(w[1])[1], "ARNDCQEGHILKMFPSTWYV");
+  EXPECT_EQ(a[1], w[1]);
+  EXPECT_EQ(b[1], w[1]);
+  std::vector<std::string> joined = {a[2], a[3], b[2], b[3], b[4]};
+  EXPECT_EQ(joined, std::vector<std::string>(w.begin() + 2, w.begin() + 7));
+
+  // The summary counts the codes at or below the given one, ties both ways.
+  // Optima have six decimals: compared exactly as millionths.
+  const auto millionths = [](std::string text) { return mpz_class(text.erase(text.find('.'), 1)); };
+  const auto expected_summary = [&millionths](const std::vector<std::string>& l) {
+    const mpz_class given = millionths(fields(l[1])[2]);
+    int below = 0, at_or_below = 0;
+    for (std::size_t i = 2; i + 1 < l.size(); ++i) {
+      below += millionths(fields(l[i])[2]) < given;
+      at_or_below += millionths(fields(l[i])[2]) <= given;
+    }
+    const std::size_t n = l.size() - 3;
+    char fraction[32];
+    std::snprintf(fraction, sizeof fraction, "%.6f", at_or_below / static_cast<double>(n));
+    return "# n=" + std::to_string(n) + " rank_low=" + std::to_string(below + 1) +
+           " rank_high=" + std::to_string(at_or_below + 1) + " at_or_below=" + std::to_string(at_or_below) +
+           " fraction=" + fraction;
+  };
+  EXPECT_EQ(w[7], expected_summary(w));
+  for (std::size_t i = 2; i < 7; ++i) {
+    const std::vector<std::string> f = fields(w[i]);
+    EXPECT_EQ(f[0], std::to_string(i - 1));
+    EXPECT_EQ(f[3], coding);
+    // The written table through a plain run gives the same optimum.
+    const RunResult plain = exactfit(dir.path(), {"--form", "codescore", "--coding", coding, "--code",
+                                                  "codes/random" + std::to_string(i - 1) + ".dat"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(fields(split_lines(plain.out).at(1))[5], f[2]);
+  }
+  // A given code that random codes beat: the worst of the five as the given code.
+  std::size_t worst = 2;
+  for (std::size_t i = 3; i < 7; ++i)
+    if (millionths(fields(w[i])[2]) > millionths(fields(w[worst])[2])) worst = i;
+  const RunResult from_worst =
+      exactfit(dir.path(), {"--form", "codescore", "--coding", coding, "--code",
+                            "codes/random" + std::to_string(worst - 1) + ".dat", "--random-codes", "8", "--seed", "3"});
+  ASSERT_EQ(from_worst.status, 0) << from_worst.err;
+  const std::vector<std::string> fw = split_lines(from_worst.out);
+  ASSERT_EQ(fw.size(), 11u);
+  EXPECT_EQ(fields(fw[1])[2], fields(w[worst])[2]);
+  EXPECT_EQ(fw[10], expected_summary(fw));
+  EXPECT_FALSE(fw[10].starts_with("# n=8 rank_low=1 ")) << fw[10];
+
+  // The best over the coding space: the best class of a plain --all-codings run of the written code.
+  const RunResult best = exactfit(dir.path(), {"--form", "codescore", "--all-codings", "--random-codes", "2", "--seed", "11"});
+  ASSERT_EQ(best.status, 0) << best.err;
+  const std::vector<std::string> bl = split_lines(best.out);
+  ASSERT_EQ(bl.size(), 5u);
+  for (std::size_t i = 2; i < 4; ++i) {
+    const RunResult all = exactfit(dir.path(), {"--form", "codescore", "--all-codings", "--code",
+                                                "codes/random" + std::to_string(i - 1) + ".dat"});
+    const std::vector<std::string> top = fields(split_lines(all.out).at(1));
+    EXPECT_EQ(fields(bl[i])[1], fields(w[i])[1]);
+    EXPECT_EQ(fields(bl[i])[2], top[6]);
+    EXPECT_EQ(fields(bl[i])[3], top[3]);
+  }
+}
+
+// The long modes show the suite's progress line on a terminal error stream
+// (and clear it), with console output the same as without a terminal.
+TEST(ExactFitProgress, LongModesOnATerminal) {
+  const auto print = [](const std::string& line) { rec::writef(rec::kOutUnit, "(A)", line); };
+  const struct {
+    std::string name;
+    std::function<void(const exact::FormRow&, const exact::Inputs&)> body;
+    std::string first;  // the first progress line
+  } cases[] = {
+      {"List",
+       [](const exact::FormRow& row, const exact::Inputs& in) {
+         for (const std::string& l : exact::list_lines(row, in, "three.dat")) rec::writef(rec::kOutUnit, "(A)", l);
+       },
+       "\rcoding 1 of 3, 0:00 elapsed"},
+      {"AllCodings",
+       [&print](const exact::FormRow& row, const exact::Inputs& in) {
+         exact::all_codings_lines(row, in, exact::CodingSpace::Permutations, false, print);
+       },
+       "\rcoding class 1 of 27, 0:00 elapsed"},
+      {"RandomCodes",
+       [&print](const exact::FormRow& row, const exact::Inputs& in) {
+         exact::RandomCodesRun run;
+         run.count = 2;
+         run.seed = 5;
+         run.coding = exact::coding_of(row, 0x1E1B1B);
+         exact::random_codes_lines(row, in, run, print);
+       },
+       "\rrandom code 1 of 2, 0:00 elapsed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult runs[2];
+    for (const bool terminal : {false, true}) {
+      TempDir dir;
+      prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
+      write_list(dir / "three.dat",
+                 {entry_lines("001011010001111100011011"), entry_lines("000111100001101100011011"),
+                  entry_lines("110001100011011000011011")},
+                 3);
+      runs[terminal] = run_in_child(
+          dir.path(), "",
+          [&c] {
+            const exact::FormRow& row = *exact::find_form("codescore");
+            c.body(row, exact::load_inputs(row, "ugc.dat", row.matrix_file));
+          },
+          terminal);
+    }
+    EXPECT_EQ(runs[0].status, 0);
+    EXPECT_EQ(runs[1].status, 0);
+    EXPECT_EQ(runs[0].err, "");
+    EXPECT_EQ(runs[1].out, runs[0].out);
+    EXPECT_GT(runs[0].out.size(), 200u);
+    EXPECT_TRUE(runs[1].err.starts_with(c.first)) << runs[1].err;
+    EXPECT_TRUE(runs[1].err.ends_with("\r\033[K")) << runs[1].err;
+  }
+}
+
 // ------------------------------------------------------------ end to end --
 
 TEST(ExactFitProgram, GapOfAnAnnealfit6aRun) {
@@ -373,6 +716,134 @@ TEST(ExactFitProgram, GapOfAStepMemorySearch) {
   EXPECT_EQ(console.err, "exactfit: --gap: \"console.txt\" holds no point of a 6-weight fit or search\n");
 }
 
+// What a result file holds decides what is a point: a record counts only when
+// it is exactly what the program writes for the values it reads as, so a
+// record cut in the middle of a number is none; a point whose cost is not
+// finite has no gap, and a value beyond single precision is no value.
+TEST(ExactFitProgram, GapReadsOnlyWholePoints) {
+  const std::string whole = " 2.75436  1.74554  3.51525  3.60970  0.91614 -0.24731 diff:  1242.4906\n";
+  const std::string weights = " 2.75436  1.74554  3.51525  3.60970  0.91614 -0.24731 diff: ";
+  // A fit report's first record, an empty record and the header.
+  const auto report = [](const std::string& cost) {
+    return "   1.70000041  1.20000005  2.29999995  2.29999995  1.30000019  0.800000012  " + cost +
+           "  12.5\n \n           T          C          A          G\n";
+  };
+  const struct {
+    std::string name;
+    std::string file;
+    std::vector<std::string> costs;  // the points' cost and gap fields; none: refused
+  } cases[] = {
+      {"Whole", whole, {"1242.4906\t"}},
+      {"CutInANumber", whole + weights + " 160", {"1242.4906\t"}},
+      {"OnlyACutRecord", weights + " 160", {}},
+      {"CutWithLineEnd", weights + " 160\n", {}},
+      {"MoreDecimalsThanWritten", weights + "1242.49060\n", {}},
+      {"InfiniteCost", weights + "       Inf\n" + whole, {"inf\tnone", "1242.4906\t"}},
+      {"NaNCost", weights + "       NaN\n", {"nan\tnone"}},
+      {"InfiniteWeight", " 2.75436      Inf  3.51525  3.60970  0.91614 -0.24731 diff:  1242.4906\n", {"1242.4906\t"}},
+      {"CostBeyondSinglePrecision", weights + "     1e39\n", {}},
+      {"ReportWithInfiniteCost", report("Infinity"), {"inf\tnone"}},
+      {"ReportWithNaNCost", report("NaN"), {"nan\tnone"}},
+      {"ReportWithCostBeyondSinglePrecision", report("1e39"), {}},
+      {"ReportWithCostCutShort", report("6316.4"), {}},
+  };
+  TempDir dir;
+  prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir / "points.txt", c.file);
+    const RunResult r = exactfit(dir.path(), {"--form", "annealfit6a", "--gap", "points.txt"});
+    if (c.costs.empty()) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "exactfit: --gap: \"points.txt\" holds no point of a 6-weight fit or search\n");
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> l = split_lines(r.out);
+    ASSERT_EQ(l.size(), c.costs.size() + 1);
+    for (std::size_t i = 0; i < c.costs.size(); ++i) {
+      const std::vector<std::string> f = fields(l[i + 1]);
+      ASSERT_EQ(f.size(), 5u);
+      const std::string cost_and_gap = f[2] + "\t" + (c.costs[i].ends_with("none") ? f[4] : "");
+      EXPECT_EQ(cost_and_gap, c.costs[i]);
+    }
+  }
+}
+
+// A list entry is checked as --coding checks it, before anything is written;
+// placeholders are the only entries passed over.
+TEST(ExactFitProgram, ListRefusesAnEntryThatIsNotACoding) {
+  const std::string good = "000111100001101100011011";
+  const struct {
+    std::string name;
+    std::string code;  // the line of T at position 2 (the label's characters 9 and 10)
+    std::string label;
+  } cases[] = {
+      {"Dot", " .", "00011110. 01101100011011"},
+      {"Digit", " 2", "000111102 01101100011011"},
+      {"HexPrefix", " 0x", "000111100x01101100011011"},
+      {"Blank", " ' '", "00011110  01101100011011"},
+      {"Nul", std::string(" \0\0", 3), "00011110\\x00\\x0001101100011011"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
+    std::vector<std::string> bad = entry_lines(good);
+    bad[1] = c.code;
+    write_list(dir / "list.dat", {entry_lines(good), kPlaceholder, bad}, 3);
+    const RunResult r = exactfit(dir.path(), {"--list", "list.dat"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "exactfit: --list: \"list.dat\" entry 3: \"" + c.label + "\" is not 24 bits of 0 and 1\n");
+  }
+}
+
+// Console output redirected to a file that cannot grow: the run fails with
+// the record diagnostic and the file holds whole records of the full output.
+TEST(ExactFitProgram, ListToAFullFileEndsAfterAWholeRecord) {
+  TempDir dir;
+  prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
+  std::vector<std::vector<std::string>> entries;
+  std::string label = "000111100001101100011011";
+  for (int k = 0; k < 24; ++k) {
+    entries.push_back(entry_lines(label));
+    std::next_permutation(label.begin() + 16, label.end());
+  }
+  write_list(dir / "list.dat", entries, 24);
+  const RunResult whole = exactfit(dir.path(), {"--list", "list.dat"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_GT(whole.out.size(), 3000u);
+
+  for (const long limit : {1000L, 2222L}) {
+    SCOPED_TRACE(limit);
+    const fs::path out = dir / "ranked.tsv";
+    const std::string exe = (fs::path(SUITE_BIN_DIR) / "exactfit").string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int null_fd = ::open("/dev/null", O_WRONLY);
+      if (fd < 0 || null_fd < 0 || dup2(fd, 1) < 0 || dup2(null_fd, 2) < 0 || chdir(dir.path().c_str()) != 0)
+        _exit(126);
+      const rlimit l{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      setrlimit(RLIMIT_FSIZE, &l);
+      execl(exe.c_str(), exe.c_str(), "--list", "list.dat", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string text = read_file(out);
+    EXPECT_LE(text.size(), static_cast<std::size_t>(limit));
+    EXPECT_TRUE(text.empty() || text.back() == '\n');
+    EXPECT_EQ(whole.out.substr(0, text.size()), text);
+  }
+}
+
 TEST(ExactFitProgram, ReportIsTheFormsOwnReportOfTheSinglePrecisionWeights) {
   TempDir dir;
   prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
@@ -456,6 +927,11 @@ TEST_P(Rejected, OneLineStatusTwo) {
   std::string undefined;
   for (int i = 0; i < 399; ++i) undefined += " 1.0\n";
   write_file(dir / "undefined.dat", undefined + " /\n");
+  fs::create_symlink("loop.dat", dir / "loop.dat");
+  std::string onlyala = " *\n ala\n";
+  for (int c = 0; c < 64; ++c)
+    if (const std::string t = codon_text(c); t != "TAA" && t != "TAG" && t != "TGA") onlyala.append(" ").append(t).append("\n");
+  write_file(dir / "onlyala.dat", onlyala + " *\n ter\n TAA\n TAG\n TGA\n end\n");
   const auto before = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
   const RunResult r = exactfit(dir.path(), c.args);
   EXPECT_EQ(r.status, 2);
@@ -490,6 +966,38 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"NoSuchFile", {"--form", "annealfit6a", "--gap", "none.out"}, "exactfit: no file \"none.out\""},
         Rejection{"GapFileWithoutPoints", {"--form", "annealfit9", "--gap", "ugc.dat"},
                   "exactfit: --gap: \"ugc.dat\" holds no point of a 9-weight fit or search"},
+        Rejection{"CodeNameTooLong", {"--form", "annealfit6a", "--code", std::string(5000, 'c')},
+                  "exactfit: cannot read \"" + std::string(5000, 'c') + "\": File name too long"},
+        Rejection{"MatrixALoopOfLinks", {"--form", "annealfit6a", "--matrix", "loop.dat"},
+                  "exactfit: cannot read \"loop.dat\": Too many levels of symbolic links"},
+        Rejection{"NoRandomCodes", {"--form", "annealfit6a", "--random-codes", "0", "--seed", "1"},
+                  "exactfit: --random-codes: \"0\" is not a whole number from 1 to 4294967295"},
+        Rejection{"SeedTooLarge", {"--form", "annealfit6a", "--random-codes", "3", "--seed", "4294967296"},
+                  "exactfit: --seed: \"4294967296\" is not a whole number from 0 to 4294967295"},
+        Rejection{"SeedNegative", {"--form", "annealfit6a", "--random-codes", "3", "--seed=-1"},
+                  "exactfit: --seed: \"-1\" is not a whole number from 0 to 4294967295"},
+        Rejection{"FirstZero", {"--form", "annealfit6a", "--random-codes", "3", "--seed", "1", "--first", "0"},
+                  "exactfit: --first: \"0\" is not a whole number from 1 to 4294967295"},
+        Rejection{"CodesPastTheLast",
+                  {"--form", "annealfit6a", "--random-codes", "3", "--seed", "1", "--first", "4294967294"},
+                  "exactfit: --random-codes: codes 4294967294 to 4294967296 go past code 4294967295"},
+        Rejection{"RandomCodesWithoutSeed", {"--form", "annealfit6a", "--random-codes", "3"},
+                  "exactfit: --random-codes needs --seed; see exactfit --help"},
+        Rejection{"OneAminoAcid",
+                  {"--form", "annealfit6a", "--code", "onlyala.dat", "--random-codes", "3", "--seed", "1",
+                   "--write-codes", "."},
+                  "exactfit: --random-codes: the code \"onlyala.dat\" has 1 amino acid, too few to permute among "
+                  "its blocks"},
+        Rejection{"WriteCodesToNoFolder",
+                  {"--form", "annealfit6a", "--random-codes", "3", "--seed", "1", "--write-codes", "none"},
+                  "exactfit: --write-codes: no folder \"none\""},
+        Rejection{"AllCodingsOfANineBitForm", {"--form", "annealfit9", "--all-codings"},
+                  "exactfit: --all-codings: annealfit9 codes each base in 3 bits (the coding space is of 2 bits per "
+                  "base)"},
+        Rejection{"AllCodingsOfAnUnknownSpace", {"--form", "codescore", "--all-codings=some"},
+                  "exactfit: --all-codings takes permutations or full, not \"some\"; see exactfit --help"},
+        Rejection{"ExpandAlone", {"--form", "codescore", "--coding", "000110110001101100011011", "--expand"},
+                  "exactfit: --expand goes with --all-codings alone; see exactfit --help"},
         Rejection{"UnknownOption", {"--form", "annealfit6a", "--tolerance", "1"},
                   "exactfit: unknown option \"--tolerance\"; see exactfit --help"},
         Rejection{"MissingValue", {"--form"}, "exactfit: --form needs a value; see exactfit --help"},

@@ -1,8 +1,11 @@
 // exactfit: the proven minimum of a program's cost form over all real weight
-// vectors, the weights that reach it, the gaps of a fit's reported points and
-// the optima of a bit-code list. Command line only (see --help).
+// vectors, the weights that reach it, the gaps of a fit's reported points, the
+// optima of a bit-code list, of a coding space and of random codes. Command
+// line only (see --help).
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -15,13 +18,31 @@
 #include "exact/exactfit.h"
 #include "exact/forms.h"
 #include "exact/options.h"
+#include "exact/random_codes.h"
 
 namespace {
 
 void print(const std::string& line) { rec::writef(rec::kOutUnit, "(A)", line); }
 
+// A name that cannot be looked up (too long, a loop of symbolic links) is
+// refused as a missing file is, with the reason.
 void require_file(const std::string& name) {
-  if (!std::filesystem::is_regular_file(name)) rec::reject("exactfit: no file \"" + name + "\"");
+  std::error_code error;
+  const bool regular = std::filesystem::is_regular_file(name, error);
+  if (error && error != std::errc::no_such_file_or_directory)
+    rec::reject("exactfit: cannot read \"" + exact::visible_text(name) + "\": " + error.message());
+  if (!regular) rec::reject("exactfit: no file \"" + exact::visible_text(name) + "\"");
+}
+
+// A whole number from low to high, written in decimal digits only.
+std::uint64_t count_option(const std::string& option, const std::string& text, std::uint64_t low, std::uint64_t high) {
+  std::uint64_t v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || r.ec != std::errc() || v < low ||
+      v > high)
+    rec::reject("exactfit: " + option + ": \"" + exact::visible_text(text) + "\" is not a whole number from " +
+                std::to_string(low) + " to " + std::to_string(high));
+  return v;
 }
 
 void run(const exact::Options& o) {
@@ -33,8 +54,30 @@ void run(const exact::Options& o) {
   if (o.report && row->report == exact::ReportTo::Nothing)
     rec::reject("exactfit: --report: " + program + " writes no fit report");
   if (o.coding && !row->takes_list_coding()) rec::reject("exactfit: --coding: " + program + " has its own coding");
+  const std::optional<exact::CodingSpace> space =
+      !o.all_codings ? std::nullopt
+                     : std::optional(*o.all_codings == "full" ? exact::CodingSpace::Full : exact::CodingSpace::Permutations);
+  if (space && !exact::has_two_bit_coding(*row))
+    rec::reject("exactfit: --all-codings: " + program + " codes each base in 3 bits (the coding space is of 2 bits per base)");
+  exact::RandomCodesRun random;
+  if (o.random_codes) {
+    random.count = count_option("--random-codes", *o.random_codes, 1, exact::kMaxCodeIndex);
+    random.seed = count_option("--seed", *o.seed, 0, exact::kMaxSeed);
+    if (o.first) random.first = count_option("--first", *o.first, 1, exact::kMaxCodeIndex);
+    if (random.first - 1 > exact::kMaxCodeIndex - random.count)
+      rec::reject("exactfit: --random-codes: codes " + std::to_string(random.first) + " to " +
+                  std::to_string(random.first + random.count - 1) + " go past code " +
+                  std::to_string(exact::kMaxCodeIndex));
+    random.space = space;
+    random.write_codes = o.write_codes;
+    if (o.write_codes) {
+      std::error_code error;
+      if (!std::filesystem::is_directory(*o.write_codes, error))
+        rec::reject("exactfit: --write-codes: no folder \"" + exact::visible_text(*o.write_codes) + "\"");
+    }
+  }
   std::optional<bits::Coding> coding;
-  if (!o.list) {
+  if (!o.list && !space) {
     if (row->takes_list_coding()) {
       if (!o.coding) rec::reject("exactfit: --coding is missing (" + program + " fits the coding of a list entry)");
       coding = exact::list_coding(*row, *o.coding);
@@ -48,7 +91,23 @@ void run(const exact::Options& o) {
     if (file) require_file(*file);
 
   const exact::Inputs in = exact::load_inputs(*row, o.code, matrix);
+  if (o.random_codes) {
+    const int amino = exact::amino_acid_count(in.numbers);
+    if (amino < exact::kMinAminoAcids)
+      rec::reject("exactfit: --random-codes: the code \"" + exact::visible_text(o.code) + "\" has " +
+                  std::to_string(amino) + (amino == 1 ? " amino acid" : " amino acids") +
+                  ", too few to permute among its blocks");
+  }
   try {
+    if (o.random_codes) {
+      random.coding = coding;
+      exact::random_codes_lines(*row, in, random, print);
+      return;
+    }
+    if (space) {
+      exact::all_codings_lines(*row, in, *space, o.expand, print);
+      return;
+    }
     if (o.list) {
       for (const std::string& line : exact::list_lines(*row, in, *o.list)) print(line);
       return;

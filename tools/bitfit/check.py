@@ -9,6 +9,7 @@ import numpy as np
 
 from bitfit import codes, suiteformat
 from bitfit.aminoacids import NAMES
+from bitfit.inputs import RECORD_LIMIT, InputError, fits_single, numbered_lines, read_text, shown
 from bitfit.workfiles import CODE_FILE, CODINGS_FILE, LIST_FILES, MATRIX_FILES, MatrixFile
 
 OK, NOTE, WARNING, ERROR = "ok", "note", "warning", "error"
@@ -23,7 +24,24 @@ class Finding:
     text: str
 
     def __str__(self) -> str:
-        return f"{self.level} {self.subject}: {self.text}"
+        return shown(f"{self.level} {self.subject}: {self.text}")
+
+
+def records(path: str) -> tuple[list[str], int | None]:
+    """The file's lines up to the first one longer than the programs' record
+    bound, and that line's number (None when every line is within it)."""
+    lines: list[str] = []
+    try:
+        for _, text in numbered_lines(path):
+            lines.append(text)
+    except InputError:
+        return lines, len(lines) + 1
+    return lines, None
+
+
+def too_long(name: str, line: int) -> Finding:
+    return Finding(ERROR, name, f"line {line} is longer than {RECORD_LIMIT} characters; the programs "
+                                "refuse a record over 1 MiB")
 
 
 def _names(rows) -> str:
@@ -37,7 +55,7 @@ def check_code(directory: str) -> list[Finding]:
         return [Finding(ERROR, CODE_FILE, "missing")]
     try:
         code = codes.read_table(path)
-    except codes.CodeError as e:
+    except ValueError as e:
         return [Finding(ERROR, CODE_FILE, str(e).removeprefix(path + ": "))]
     diff = codes.differences(code, codes.standard_code())
     text = f"genetic code table, {code.sense_count} sense codons, stops: {' '.join(code.stops) or 'none'}"
@@ -82,9 +100,12 @@ def check_matrix(directory: str, fixed: MatrixFile) -> list[Finding]:
         if fixed.made_by:
             return [Finding(NOTE, fixed.name, f"absent; {fixed.made_by} makes it")]
         return [Finding(ERROR, fixed.name, "missing")]
-    with open(path, encoding="latin-1") as f:
-        text = f.read()
+    lines, long_line = records(path)
+    text = "".join(line + "\n" for line in lines)
     r = suiteformat.read_matrix_values(text)
+    if long_line is not None and r.bad is None and not r.slash and len(r.values) < 400:
+        # The read goes on into the long record, which the programs refuse.
+        return [too_long(fixed.name, long_line)]
     if r.bad is not None:
         return [Finding(ERROR, fixed.name, f"{r.bad!r} is not a number")]
     defined = [v for v in r.values if v is not None]
@@ -97,9 +118,9 @@ def check_matrix(directory: str, fixed: MatrixFile) -> list[Finding]:
         total = len(suiteformat.read_matrix_values(text, count=1 << 20).values)
         square = f" (a {int(total ** 0.5)} x {int(total ** 0.5)} matrix?)" if int(total ** 0.5) ** 2 == total else ""
         found.append(Finding(WARNING, fixed.name, f"holds {total} values{square}; the programs read the first 400"))
-    f32 = np.array(defined, dtype=np.float32)
-    if not np.all(np.isfinite(f32)):
+    if not all(fits_single(v) for v in defined):
         return [Finding(ERROR, fixed.name, "holds values beyond single precision")]
+    f32 = np.array(defined, dtype=np.float32)
     # File value y*20 + x is element (x, y): s[x, y] after the transpose.
     s = f32.astype(float).reshape(20, 20).T
     asym = sum(1 for x in range(20) for y in range(x + 1, 20) if s[x, y] != s[y, x])
@@ -107,8 +128,7 @@ def check_matrix(directory: str, fixed: MatrixFile) -> list[Finding]:
     if fixed.name == "plomadnewdist2.dat":
         source = os.path.join(directory, "plomad74100corrected.dat")
         try:
-            with open(source, encoding="latin-1") as f:
-                made = suiteformat.matprep_distances(f.read())
+            made = suiteformat.matprep_distances(read_text(source))
             if not np.array_equal(np.array(made, dtype=np.float32), f32):
                 found.append(Finding(WARNING, fixed.name, "is not what matprep makes from "
                                      "plomad74100corrected.dat; run matprep again"))
@@ -127,9 +147,10 @@ def check_codings(directory: str) -> list[Finding]:
     if not os.path.isfile(path):
         found.append(Finding(ERROR, CODINGS_FILE, "missing (codelister reads it)"))
     else:
-        with open(path, encoding="latin-1") as f:
-            lines = f.read().splitlines()
-        if len(lines) < CODELISTER_LINES:
+        lines, long_line = records(path)
+        if long_line is not None and long_line <= CODELISTER_LINES:
+            found.append(too_long(CODINGS_FILE, long_line))
+        elif len(lines) < CODELISTER_LINES:
             found.append(Finding(ERROR, CODINGS_FILE, f"{len(lines)} lines; codelister reads {CODELISTER_LINES}"))
         else:
             bad = [k + 1 for k, ln in enumerate(lines[:CODELISTER_LINES]) if not set(ln[:24].ljust(24)) <= {"0", "1"}]
@@ -140,9 +161,11 @@ def check_codings(directory: str) -> list[Finding]:
         if not os.path.isfile(path):
             found.append(Finding(NOTE, lf.name, f"absent; codelister and bclist-pad {lf.reader} make it"))
             continue
-        with open(path, encoding="latin-1") as f:
-            codes_read = sum(1 for ln in f if ln.strip())
-        if codes_read < 12 * lf.entries:
+        lines, long_line = records(path)
+        codes_read = sum(1 for ln in lines if ln.strip())
+        if long_line is not None and codes_read < 12 * lf.entries:
+            found.append(too_long(lf.name, long_line))
+        elif codes_read < 12 * lf.entries:
             found.append(Finding(ERROR, lf.name, f"{codes_read // 12} entries; {lf.reader} reads {lf.entries}"))
         else:
             found.append(Finding(OK, lf.name, f"{lf.entries} entries for {lf.reader}"))

@@ -4,6 +4,8 @@ import argparse
 import importlib
 import sys
 
+from bitfit.inputs import shown
+
 # Modules that define subcommands, in the order --help lists them.
 SUBCOMMAND_MODULES: list[str] = [
     "codes",
@@ -16,8 +18,16 @@ SUBCOMMAND_MODULES: list[str] = [
 ]
 
 
+class Parser(argparse.ArgumentParser):
+    """Option errors as one line, with what was typed shown escaped."""
+
+    def error(self, message: str):
+        self.print_usage(sys.stderr)
+        self.exit(2, f"{self.prog}: error: {shown(message)}\n")
+
+
 def build_parser() -> argparse.ArgumentParser:
-    parser = argparse.ArgumentParser(
+    parser = Parser(
         prog="bitfit",
         description="Companion tool of the genetic code bit-fit suite.",
     )

@@ -10,6 +10,7 @@ import re
 from dataclasses import dataclass, field
 
 from bitfit.aminoacids import NAME_OF_LETTER, NAMES, STOP, name_of_label
+from bitfit.inputs import abridged, numbered_lines, read_text, shown
 from bitfit.workfiles import refusals
 
 BASES = "TCAG"
@@ -78,8 +79,7 @@ def from_gc_prt(path: str, table_id: int, ambiguous_stops: str | None = None) ->
     """Table `table_id` of an NCBI gc.prt file (ncbieaa: the amino acids;
     sncbieaa: '*' marks a stop, which is context-dependent when ncbieaa holds
     an amino acid there)."""
-    with open(path, encoding="latin-1") as f:
-        text = f.read()
+    text = read_text(path)
     text = re.sub(r"^\s*--[^\n]*", "", text, flags=re.M)  # comment lines; "--" also fills sncbieaa
     for block in re.split(r"\}\s*,?", text):
         m = re.search(r"\bid\s+(\d+)", block)
@@ -104,37 +104,47 @@ def from_tsv(path: str) -> GeneticCode:
     three-letter name; '*' or "ter" for a stop), separated by a tab, a comma
     or blanks. U reads as T; lines starting with '#' are comments."""
     names: dict[str, str] = {}
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            fields = [x for x in re.split(r"[\t, ]+", line.strip()) if x]
-            if not fields or fields[0].startswith("#"):
-                continue
-            codon = fields[0].upper().replace("U", "T")
-            if len(fields) < 2 or len(codon) != 3 or any(b not in BASES for b in codon):
-                if number == 1:
-                    continue  # a header line
-                raise CodeError(f"{path}:{number}: not a codon and its amino acid: {line.strip()!r}")
-            name = name_of_label(fields[1])
-            if name is None:
-                raise CodeError(f"{path}:{number}: {fields[1]!r} is none of the 20 amino acids or a stop")
-            if codon in names:
-                raise CodeError(f"{path}:{number}: codon {codon} is listed twice")
-            names[codon] = name
+    for number, line in numbered_lines(path, "utf-8"):
+        fields = [x for x in re.split(r"[\t, ]+", line.strip()) if x]
+        if not fields or fields[0].startswith("#"):
+            continue
+        codon = fields[0].upper().replace("U", "T")
+        if len(fields) < 2 or len(codon) != 3 or any(b not in BASES for b in codon):
+            if number == 1:
+                continue  # a header line
+            raise CodeError(f"{path}: line {number}: '{abridged(line.strip())}'; expected a codon and "
+                            "its amino acid")
+        name = name_of_label(fields[1])
+        if name is None:
+            raise CodeError(f"{path}: line {number}: '{abridged(fields[1])}' is none of the 20 amino "
+                            "acids or a stop; expected a one-letter code, a three-letter name or *")
+        if codon in names:
+            raise CodeError(f"{path}: line {number}: codon {codon} is listed twice; expected each "
+                            "codon once")
+        names[codon] = name
     missing = [c for c in CODONS if c not in names]
     if missing:
         raise CodeError(f"{path}: codon {missing[0]} is missing ({len(missing)} of 64 missing)")
     return GeneticCode(names, os.path.basename(path))
 
 
+def _table_number(digits: str, path: str = "") -> int:
+    """A table id as typed; ids run from 1 to a few dozen, so a long one is refused unread."""
+    if len(digits) > 6:
+        where = f"{path}: table" if path else "NCBI table"
+        raise CodeError(f"{where} {abridged(digits)}: no such table; expected a table id of a few digits")
+    return int(digits)
+
+
 def from_source(text: str, ambiguous_stops: str | None = None) -> GeneticCode:
     """A code source as typed on the command line: an NCBI table number
     ("2"), a gc.prt file and a table id ("gc.prt:2"), a 64-row codon table
     file, or a genetic code table file of the suite."""
-    if text.isdigit():
-        return from_ncbi(int(text), ambiguous_stops)
+    if re.fullmatch(r"[0-9]+", text):
+        return from_ncbi(_table_number(text), ambiguous_stops)
     path, _, tail = text.rpartition(":")
-    if path and tail.isdigit() and os.path.isfile(path):
-        return from_gc_prt(path, int(tail), ambiguous_stops)
+    if path and re.fullmatch(r"[0-9]+", tail) and os.path.isfile(path):
+        return from_gc_prt(path, _table_number(tail, path), ambiguous_stops)
     if not os.path.isfile(text):
         raise CodeError(f"{text}: no such file, and not an NCBI table number")
     with open(text, encoding="latin-1") as f:
@@ -175,26 +185,25 @@ def read_table(path: str) -> GeneticCode:
     names: dict[str, str] = {}
     current: str | None = None
     ended = False
-    with open(path, encoding="latin-1", newline="") as f:
-        lines = [ln.rstrip("\n").rstrip("\r").ljust(4)[:4] for ln in f]
-    k = 0
-    while k < len(lines):
-        line = lines[k]
-        if line == " end":
+    marker = False
+    # Read record by record up to the end marker, as the programs read it: a
+    # record past their bound is refused, records after " end" are never read.
+    for _, text in numbered_lines(path):
+        line = text.rstrip("\r").ljust(4)[:4]
+        if marker:
+            current = line[1:4]
+            marker = False
+        elif line == " end":
             ended = True
             break
-        if line == " *  ":
-            k += 1
-            if k == len(lines):
-                break
-            line = lines[k]
-            current = line[1:4]
+        elif line == " *  ":
+            marker = True
+            continue
         codon = line[1:4]
         if codon in CODONS and codon not in names:
             if current is None:
                 raise CodeError(f"{path}: codon {codon} stands before the first block marker")
             names[codon] = current
-        k += 1
     for codon in CODONS:
         if codon not in names:
             how = "missing" if ended else "missing and the table has no end marker"
@@ -236,7 +245,7 @@ def add_code_options(parser) -> None:
 def _run(args) -> int:
     code = from_source(args.source, args.ambiguous_stops)
     write_table(code, args.output)
-    print(f"{args.output}: {summary(code)}")
+    print(shown(f"{args.output}: {summary(code)}"))
     return 0
 
 

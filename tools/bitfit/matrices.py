@@ -10,7 +10,6 @@ the source's column y."""
 from __future__ import annotations
 
 import csv
-import io
 import math
 import os
 import re
@@ -19,6 +18,7 @@ from dataclasses import dataclass
 import numpy as np
 
 from bitfit.aminoacids import LETTERS, NAMES, name_of_label
+from bitfit.inputs import abridged, decimal, fits_single, numbered_lines, shown
 from bitfit.workfiles import refusals
 
 
@@ -39,32 +39,50 @@ class Matrix:
         return 6
 
 
-def select(rows: list[str], cols: list[str], values, source: str) -> Matrix:
+def select(rows: list[str], cols: list[str], values, source: str, where: str | None = None,
+           row_lines: list[int] | None = None) -> Matrix:
     """Takes the 20 amino acids out of a labelled matrix by their labels
     (one-letter codes or three-letter names); other labels (B, Z, X, *) are
-    left out. A label missing from the rows or the columns is refused, named."""
+    left out. A label missing from the rows or the columns, or given twice,
+    is refused, named. `where` names the file in messages (default: the
+    source), `row_lines` the file line of each row."""
+    where = where or source
     values = np.asarray(values, dtype=float)
-    where_row = {}
-    where_col = {}
+
+    def place(k: int) -> str:
+        return f"{where}: line {row_lines[k]}" if row_lines else f"{where}: row {k + 1}"
+
+    where_row: dict[str, int] = {}
+    where_col: dict[str, int] = {}
     for k, label in enumerate(rows):
         name = name_of_label(label)
-        if name in NAMES and name not in where_row:
+        if name in NAMES:
+            if name in where_row:
+                first = row_lines[where_row[name]] if row_lines else where_row[name] + 1
+                raise MatrixError(f"{place(k)}: a second row for {LETTERS[NAMES.index(name)]} ({name}), "
+                                  f"the first at {'line' if row_lines else 'row'} {first}; "
+                                  "expected one row per amino acid")
             where_row[name] = k
     for k, label in enumerate(cols):
         name = name_of_label(label)
-        if name in NAMES and name not in where_col:
+        if name in NAMES:
+            if name in where_col:
+                raise MatrixError(f"{where}: a second column for {LETTERS[NAMES.index(name)]} ({name}) "
+                                  f"(columns {where_col[name] + 1} and {k + 1}); expected one column per "
+                                  "amino acid")
             where_col[name] = k
-    for where, what in ((where_row, "row"), (where_col, "column")):
-        missing = [f"{LETTERS[i]} ({n})" for i, n in enumerate(NAMES) if n not in where]
+    for found, what in ((where_row, "row"), (where_col, "column")):
+        missing = [f"{LETTERS[i]} ({n})" for i, n in enumerate(NAMES) if n not in found]
         if missing:
-            raise MatrixError(f"{source}: no {what} for {', '.join(missing)}; "
+            raise MatrixError(f"{where}: no {what} for {', '.join(missing)}; "
                               "a matrix must name all 20 amino acids")
     ri = [where_row[n] for n in NAMES]
     ci = [where_col[n] for n in NAMES]
     s = values[np.ix_(ri, ci)]
     if not np.all(np.isfinite(s)):
         x, y = map(int, np.argwhere(~np.isfinite(s))[0])
-        raise MatrixError(f"{source}: no value for {LETTERS[x]}/{LETTERS[y]} ({NAMES[x]}/{NAMES[y]})")
+        raise MatrixError(f"{place(ri[x])}: no value for {LETTERS[x]}/{LETTERS[y]} ({NAMES[x]}/{NAMES[y]}); "
+                          "expected a number")
     return Matrix(s, source)
 
 
@@ -83,25 +101,55 @@ def from_biopython(name: str) -> Matrix:
     return select(labels, labels, np.array(m), f"{name.upper()} (Biopython)")
 
 
+def _cell(text: str, where: str) -> float:
+    """A value of a source: a decimal number, or a missing value (empty, '-', 'NA')."""
+    return math.nan if text in ("", "-", "NA") else decimal(text, where)
+
+
 def from_blast(path: str) -> Matrix:
-    """A square matrix in BLAST's text format ('#' comments, a line of column
-    letters, then one line per row starting with its letter), read by Biopython."""
-    from Bio.Align import substitution_matrices
-    with open(path, encoding="latin-1") as f:
-        first = next((ln for ln in f if ln.strip() and not ln.lstrip().startswith("#")), "")
-    if all(re.fullmatch(r"[-+0-9.eE]+", w) for w in first.split()):
-        raise MatrixError(f"{path}: numbers without amino-acid labels; the 20 are taken by their labels, "
-                          "so the file needs a line of column labels and a label before each row")
-    try:
-        m = substitution_matrices.read(path)
-    except Exception as e:  # Biopython raises several kinds for a malformed file
-        raise MatrixError(f"{path}: not a BLAST-format matrix ({e})") from None
-    labels = list(m.alphabet)
-    return select(labels, labels, np.array(m), os.path.basename(path))
+    """A square matrix in BLAST's text format: '#' comments, a line of column
+    labels, then one line per row: its label and one value per column."""
+    header: list[str] | None = None
+    rows: list[str] = []
+    lines: list[int] = []
+    values: list[list[float]] = []
+    for number, line in numbered_lines(path):
+        words = line.split()
+        if not words or words[0].startswith("#"):
+            continue
+        if header is None:
+            if all(re.fullmatch(r"[-+0-9.eE]+", w) for w in words):
+                raise MatrixError(f"{path}: line {number}: numbers without amino-acid labels; the 20 are "
+                                  "taken by their labels, so the file needs a line of column labels and "
+                                  "a label before each row")
+            header = words
+            continue
+        label, cells = words[0], words[1:]
+        if len(cells) != len(header):
+            raise MatrixError(f"{path}: line {number}: row {abridged(label)} holds {len(cells)} values; "
+                              f"expected {len(header)}, one for each column of the header line")
+        values.append([decimal(c, f"{path}: line {number}, column {abridged(col)}")
+                       for c, col in zip(cells, header)])
+        rows.append(label)
+        lines.append(number)
+    if header is None:
+        raise MatrixError(f"{path}: no line of column labels; expected a BLAST-format matrix")
+    if not rows:
+        raise MatrixError(f"{path}: a line of column labels and no rows; expected one line per row")
+    return select(rows, header, values, os.path.basename(path), path, lines)
 
 
-def aaindex_accessions(text: str) -> list[str]:
-    return re.findall(r"^H\s+(\S+)", text, flags=re.M)
+def _aaindex_records(path: str) -> list[list[tuple[int, str]]]:
+    """The file's records (numbered lines up to a '//' line) that have an H line."""
+    records, current = [], []
+    for number, line in numbered_lines(path):
+        if re.fullmatch(r"//\s*", line):
+            records.append(current)
+            current = []
+        else:
+            current.append((number, line))
+    records.append(current)
+    return [r for r in records if any(re.match(r"H\s", line) for _, line in r)]
 
 
 def from_aaindex(path: str, accession: str | None) -> Matrix:
@@ -109,27 +157,39 @@ def from_aaindex(path: str, accession: str | None) -> Matrix:
     records: 'M rows = ..., cols = ...' and the values, one matrix row per
     line, lower-triangular (row i holds i+1 values) or full; '-' or 'NA' for a
     missing value; the record ends with '//'."""
-    with open(path, encoding="latin-1") as f:
-        text = f.read()
-    records = [r for r in re.split(r"^//\s*$", text, flags=re.M) if re.search(r"^H\s", r, flags=re.M)]
+    records = _aaindex_records(path)
+
+    def accession_of(record) -> str:
+        return next(re.match(r"H\s+(\S+)", line).group(1) for _, line in record
+                    if re.match(r"H\s+\S", line))
+
     if accession is None:
         if len(records) != 1:
+            listed = " ".join(accession_of(r) for r in records[:10])
             raise MatrixError(f"{path}: {len(records)} AAindex records; choose one with {path}:ACCESSION "
-                              f"({' '.join(aaindex_accessions(text)[:10])} ...)")
+                              f"({listed} ...)")
         record = records[0]
     else:
-        found = [r for r in records if re.search(rf"^H\s+{re.escape(accession)}\s*$", r, flags=re.M)]
+        found = [r for r in records if any(re.fullmatch(rf"H\s+{re.escape(accession)}\s*", line)
+                                           for _, line in r)]
         if not found:
             raise MatrixError(f"{path}: no AAindex record {accession}")
         record = found[0]
-    acc = re.search(r"^H\s+(\S+)", record, flags=re.M).group(1)
+    acc = accession_of(record)
     source = f"{os.path.basename(path)}:{acc} (AAindex2)"
-    m = re.search(r"^M\s+rows\s*=\s*(\S+?)\s*,\s*cols\s*=\s*(\S+)\s*$", record, flags=re.M)
+    at = next((k for k, (_, line) in enumerate(record) if re.match(r"M\s", line)), None)
+    m = re.fullmatch(r"M\s+rows\s*=\s*(\S+?)\s*,\s*cols\s*=\s*(\S+)\s*", record[at][1]) \
+        if at is not None else None
     if not m:
-        raise MatrixError(f"{source}: no 'M rows = ..., cols = ...' line")
+        where = f"line {record[at][0]}" if at is not None else f"record {acc}"
+        raise MatrixError(f"{path}: {where}: expected an 'M rows = ..., cols = ...' line")
     rows, cols = list(m.group(1)), list(m.group(2))
-    body = record[m.end():].split()
-    numbers = [math.nan if t in ("-", "NA") else float(t) for t in body]
+    numbers, row_lines = [], []
+    for number, line in record[at + 1:]:
+        words = line.split()
+        if words:
+            row_lines.append(number)
+        numbers += [_cell("" if w in ("-", "NA") else w, f"{path}: line {number}") for w in words]
     nr, nc = len(rows), len(cols)
     values = np.full((nr, nc), math.nan)
     if len(numbers) == nr * nc:
@@ -141,38 +201,50 @@ def from_aaindex(path: str, accession: str | None) -> Matrix:
                 values[i, j] = values[j, i] = numbers[k]
                 k += 1
     else:
-        raise MatrixError(f"{source}: {len(numbers)} values, neither a full {nr} x {nc} matrix "
-                          "nor a lower triangle")
-    return select(rows, cols, values, source)
+        raise MatrixError(f"{path}: record {acc}: {len(numbers)} values; expected a full {nr} x {nc} "
+                          f"matrix ({nr * nc}) or a lower triangle ({nr * (nr + 1) // 2})")
+    lines = row_lines if len(row_lines) == nr else None
+    return select(rows, cols, values, source, f"{path}: record {acc}" if lines is None else path, lines)
 
 
 def from_table(path: str) -> Matrix:
     """A labelled CSV or TSV table: a header line of column labels (its first
     cell, above the row labels, may be empty), then one line per row: its
-    label and its values."""
-    with open(path, encoding="utf-8-sig") as f:
-        text = f.read()
-    lines = [ln for ln in text.splitlines() if ln.strip() and not ln.lstrip().startswith("#")]
-    dialect = "excel-tab" if "\t" in lines[0] else "excel"
-    table = [[c.strip() for c in row] for row in csv.reader(io.StringIO("\n".join(lines)), dialect)]
-    header = table[0]
-    body = table[1:]
+    label and its values (a lower triangle may leave the cells above the
+    diagonal out)."""
+    lines = [(n, text) for n, text in numbered_lines(path, "utf-8")
+             if text.strip() and not text.lstrip().startswith("#")]
+    if not lines:
+        raise MatrixError(f"{path}: no header line; expected a line of column labels, then one line per row")
+    dialect = "excel-tab" if "\t" in lines[0][1] else "excel"
+    table = [[c.strip() for c in next(csv.reader([text], dialect), [])] for _, text in lines]
+    header, body = table[0], table[1:]
+    if not body:
+        raise MatrixError(f"{path}: line {lines[0][0]}: a header line and no rows after it; expected "
+                          "one line per row: its label and its values")
     width = max(len(r) for r in body)
-    cols = header[1:] if len(header) == width else header
+    if len(header) == width:
+        cols = header[1:]
+    elif len(header) == width - 1:
+        cols = header
+    else:
+        raise MatrixError(f"{path}: line {lines[0][0]}: the header names {len(header)} columns and the "
+                          f"longest row holds {width - 1} values; expected a label for each column")
     rows = [r[0] for r in body]
-    try:
-        values = [[float(v) if v not in ("", "-", "NA") else math.nan for v in r[1:]] for r in body]
-    except ValueError as e:
-        raise MatrixError(f"{path}: {e}") from None
-    grid = np.full((len(rows), len(cols)), math.nan)
-    for i, r in enumerate(values):
-        grid[i, : min(len(r), len(cols))] = r[: len(cols)]
-    # A lower triangle (cells above the diagonal empty, same labels both ways) stands for its mirror.
     same_labels = [name_of_label(x) for x in rows] == [name_of_label(x) for x in cols]
+    grid = np.full((len(rows), len(cols)), math.nan)
+    for i, (r, (number, _)) in enumerate(zip(body, lines[1:])):
+        cells = r[1:]
+        if len(cells) != len(cols) and not (same_labels and len(cells) == i + 1):
+            raise MatrixError(f"{path}: line {number}: row {abridged(r[0])} holds {len(cells)} values; "
+                              f"expected {len(cols)}, one for each column label")
+        grid[i, :len(cells)] = [_cell(c, f"{path}: line {number}, column {abridged(col)}")
+                                for c, col in zip(cells, cols)]
+    # A lower triangle (cells above the diagonal empty, same labels both ways) stands for its mirror.
     if same_labels and np.all(np.isfinite(np.tril(grid, 0) + np.triu(np.zeros_like(grid), 1))) \
             and np.all(np.isnan(np.triu(grid, 1)[np.triu_indices(len(rows), 1)])):
         grid = np.where(np.isnan(grid), grid.T, grid)
-    return select(rows, cols, grid, os.path.basename(path))
+    return select(rows, cols, grid, os.path.basename(path), path, [n for n, _ in lines[1:]])
 
 
 def from_source(text: str) -> Matrix:
@@ -212,7 +284,22 @@ class Transform:
     decimals: int | None  # default decimals written; None: as the source needs
 
     def apply(self, m: Matrix) -> np.ndarray:
-        s = m.s
+        """The values written; refused (naming the source and the transform)
+        where one is not finite or does not fit the programs' single precision."""
+        with np.errstate(all="ignore"):
+            values = self._values(m.s)
+        for y in range(20):
+            for x in range(20):
+                if not fits_single(float(values[x, y])):
+                    why = "; the source's values are all equal" if self.name in ("norm", "recip") \
+                        and m.s.max() == m.s.min() else ""
+                    raise MatrixError(
+                        f"{m.source}: transform {abridged(self.name)} gives {values[x, y]:g} for "
+                        f"{LETTERS[x]}/{LETTERS[y]} ({NAMES[x]}/{NAMES[y]}){why}; expected finite values "
+                        "of size below 3.4028235e+38, which the programs read in single precision")
+        return values
+
+    def _values(self, s: np.ndarray) -> np.ndarray:
         if self.name == "sim":
             return s.copy()
         if self.name.endswith("-s"):
@@ -304,7 +391,7 @@ def _run(args) -> int:
     t = parse_transform(args.transform)
     values = t.apply(m)
     write_matrix(args.output, values, args.decimals if args.decimals is not None else t.default_decimals(m))
-    print(describe(args.output, m, t, values))
+    print(shown(describe(args.output, m, t, values)))
     return 0
 
 

@@ -13,6 +13,7 @@ import sys
 from dataclasses import dataclass
 
 from bitfit import results
+from bitfit.inputs import numbered_lines, shown
 
 BASES = "TCAG"
 FORMATS = ("png", "svg")
@@ -26,12 +27,12 @@ def _pyplot():
     return plt
 
 
-def _save(fig, prefix: str) -> list[str]:
+def _save(fig, prefix: str, dpi: int = 80) -> list[str]:
     os.makedirs(os.path.dirname(os.path.abspath(prefix)), exist_ok=True)
     out = []
     for ext in FORMATS:
         path = f"{prefix}.{ext}"
-        fig.savefig(path, dpi=80 if ext == "png" else None, bbox_inches="tight")
+        fig.savefig(path, dpi=dpi if ext == "png" else None, bbox_inches="tight")
         out.append(path)
     _pyplot().close(fig)
     return out
@@ -48,8 +49,7 @@ def _empty(title: str, prefix: str, why: str) -> list[str]:
 
 def _load(path: str, kind: str) -> results.Table:
     """A TSV written by the tool, or the program's own file read by kind."""
-    with open(path, encoding="latin-1") as f:
-        first = f.readline()
+    first = next(iter(numbered_lines(path)), (0, ""))[1]
     if "\t" in first:
         return results.read_tsv(path)
     return results.read_kind(kind, path)
@@ -246,6 +246,38 @@ def tune_grid(tune: results.Table, prefix: str, title: str = "") -> list[str]:
 
 
 # ---------------------------------------------------------------------------
+# The null model: the random codes' optima and the given code among them.
+
+NULL_DPI = 150
+
+
+def null_histogram(table, prefix: str) -> list[str]:
+    """A histogram of the random codes' optima with the given code's optimum
+    marked; the title gives N, the given code's rank and its percentile."""
+    plt = _pyplot()
+    s = table.summary
+    given = table.optimum(table.given)
+    named = [table.given[table.columns.index(c)] for c in ("form", "code", "matrix") if c in table.columns]
+    coding = table.given[table.columns.index("coding")]
+    what = ", ".join(named + ([f"coding {coding}"] if coding else []))
+    if not s.n:
+        return _empty(f"null model{': ' + what if what else ''}", prefix, "no random codes")
+    rank = f"{s.best_rank}" if s.best_rank == s.worst_rank else f"{s.best_rank} to {s.worst_rank}"
+    fig, ax = plt.subplots(figsize=(6.4, 4.2), layout="constrained")
+    ax.hist(table.optima, bins=min(50, max(5, s.n // 4)), color="#4c72b0", edgecolor="white",
+            label="random codes")
+    ax.axvline(given, color="#c44e52", linewidth=2, label=f"given code ({given:.6g})")
+    ax.set_xlabel("optimum (exact minimum of the cost)")
+    ax.set_ylabel("random codes")
+    from matplotlib.ticker import MaxNLocator
+    ax.yaxis.set_major_locator(MaxNLocator(integer=True))
+    ax.legend(fontsize=8)
+    ax.set_title(f"N = {s.n} random codes; rank of the given code {rank} of {s.n + 1}; "
+                 f"percentile {100 * s.fraction:.1f}" + (f"\n{what}" if what else ""), fontsize=9)
+    return _save(fig, prefix, NULL_DPI)
+
+
+# ---------------------------------------------------------------------------
 # The figures of a study.
 
 def study_figures(runs, only: str | None = None) -> list[str]:
@@ -355,6 +387,10 @@ def _cmd(args) -> int:
             t = _load(args.file, "codons")
             written = codon_heatmap(t, prefix or os.path.splitext(args.file)[0] + "-codons",
                                     args.report)
+        elif args.kind == "null":
+            from bitfit import nullmodel
+            written = null_histogram(nullmodel.merge([args.file]),
+                                     prefix or os.path.splitext(args.file)[0] + "-null")
         elif args.kind == "drift":
             written = drift_distributions(_load(args.file, "drift"),
                                           prefix or os.path.splitext(args.file)[0] + "-scores")
@@ -362,10 +398,10 @@ def _cmd(args) -> int:
             written = tune_grid(_load(args.file, "tune"),
                                 prefix or os.path.splitext(args.file)[0] + "-grid")
     except (OSError, ValueError, KeyError, IndexError) as e:
-        print(f"bitfit plot: {args.file}: {e}", file=sys.stderr)
+        print(shown(f"bitfit plot: {args.file}: {results.error_text(e, args.file)}"), file=sys.stderr)
         return 2
     for w in written:
-        print(w)
+        print(shown(w))
     return 0
 
 
@@ -378,9 +414,10 @@ def register(sub) -> None:
                     "the best cost to the proven optimum, code x matrix, per program), codons "
                     "(a fit report file or a codons table: the 16 x 4 per-codon table), drift "
                     "(a driftscore result file or table), tune (findbestsaparams2.out or a "
-                    "tune table), study (a study's output directory: every figure into its "
-                    "figures/).")
-    p.add_argument("kind", choices=["cost", "gap", "codons", "drift", "tune", "study"])
+                    "tune table), null (a table of bitfit results null or one exactfit --random-codes "
+                    "shard: the random codes' optima, the given code marked), study (a study's "
+                    "output directory: every figure into its figures/).")
+    p.add_argument("kind", choices=["cost", "gap", "codons", "drift", "tune", "null", "study"])
     p.add_argument("file", help="the results file (for study: the output directory)")
     p.add_argument("-o", "--output", metavar="PREFIX", help="figure file names without extension")
     p.add_argument("--report", type=int, help="codons: which report of the file (default: first)")

@@ -9,7 +9,10 @@ from __future__ import annotations
 
 import math
 import os
+import re
 from dataclasses import dataclass, field
+
+from bitfit.inputs import abridged, read_lines, shown
 
 BASES = "TCAG"
 PAIR_ASTERISKS = "*"
@@ -39,7 +42,16 @@ def real(text: str) -> float:
     t = text.strip()
     if not t or set(t) == {"*"}:
         return math.nan
-    return float(t)
+    try:
+        return float(t)
+    except ValueError:
+        raise ValueError(f"'{abridged(t)}' is not a number; expected a real") from None
+
+
+def placed(e: Exception, number: int) -> ValueError:
+    """The error with the line it was found at, unless it names one already."""
+    text = str(e) if isinstance(e, ValueError) else "the file ends inside a record; expected the rest of it"
+    return ValueError(text if text.startswith("line ") else f"line {number}: {text}")
 
 
 def fixed_fields(line: str, widths: list[int]) -> list[str]:
@@ -59,8 +71,9 @@ def codon_name(i1: int, j1: int, k1: int) -> str:
 
 
 def _read_lines(path: str) -> list[str]:
-    with open(path, encoding="latin-1") as f:
-        return f.read().split("\n")
+    """The file's records (and an empty one after the last line end, as
+    split("\\n") gives), each within the programs' record bound."""
+    return read_lines(path) + [""]
 
 
 # ---------------------------------------------------------------------------
@@ -97,46 +110,55 @@ def parse_report_text(lines: list[str]) -> tuple[list[Report], list[AllScores]]:
     reports: list[Report] = []
     allscores: list[AllScores] = []
     i, n = 0, len(lines)
-    while i < n:
-        line = lines[i]
-        if line == STARS:
-            fields = lines[i + 1]
-            width = len(fields) - 20
-            if width <= 0 or width % 6:
-                raise ValueError(f"line {i + 2}: not an all-scores weights line")
-            nw = width // 6
-            parts = fixed_fields(fields, [6] * nw + [10, 10])
-            if lines[i + 2] != STARS:
-                raise ValueError(f"line {i + 3}: expected {STARS.strip()}")
-            pair_lines = lines[i + 3:i + 3 + 1024]
-            if len(pair_lines) < 1024:
-                raise ValueError(f"line {i + 4}: an all-scores block ends early")
-            allscores.append(AllScores([real(p) for p in parts[:nw]],
-                                       real(parts[nw]), real(parts[nw + 1]), pair_lines))
-            i += 3 + 1024
-            continue
-        if line.strip() == "":
-            i += 1
-            continue
-        # Result-file record 1 (free-form, may wrap) up to the empty record.
-        tokens: list[str] = []
-        while i < n and lines[i].strip() != "":
-            tokens.extend(lines[i].split())
-            i += 1
-        if i + 1 >= n or lines[i + 1] != HEADER:
-            raise ValueError(f"line {i + 2}: expected the per-codon table header")
-        values = [real(t) for t in tokens]
-        i += 2
-        codons: dict[str, float] = {}
-        for first in range(4):
-            for third in range(4):
-                row = lines[i]
-                cells = fixed_fields(row[5:], [11, 11, 11, 11])
-                for second in range(4):
-                    codons[codon_name(first, second, third)] = real(cells[second][:8])
+    try:
+        while i < n:
+            line = lines[i]
+            if line == STARS:
+                fields = lines[i + 1]
+                width = len(fields) - 20
+                if width <= 0 or width % 6:
+                    raise ValueError(f"line {i + 2}: not an all-scores weights line")
+                nw = width // 6
+                parts = fixed_fields(fields, [6] * nw + [10, 10])
+                if lines[i + 2] != STARS:
+                    raise ValueError(f"line {i + 3}: expected {STARS.strip()}")
+                pair_lines = lines[i + 3:i + 3 + 1024]
+                if len(pair_lines) < 1024:
+                    raise ValueError(f"line {i + 4}: an all-scores block ends early")
+                allscores.append(AllScores([real(p) for p in parts[:nw]],
+                                           real(parts[nw]), real(parts[nw + 1]), pair_lines))
+                i += 3 + 1024
+                continue
+            if line.strip() == "":
                 i += 1
-            i += 1  # the empty record after each block
-        reports.append(Report(values[:-2], values[-2], values[-1], codons))
+                continue
+            # Result-file record 1 (free-form, may wrap) up to the empty record.
+            tokens: list[str] = []
+            start = i
+            while i < n and lines[i].strip() != "":
+                tokens.extend(lines[i].split())
+                i += 1
+            if i + 1 >= n or lines[i + 1] != HEADER:
+                raise ValueError(f"line {i + 2}: expected the per-codon table header")
+            try:
+                values = [real(t) for t in tokens]
+            except ValueError as e:
+                raise placed(e, start + 1) from None
+            if len(values) < 3:
+                raise ValueError(f"line {start + 1}: expected the weights, the cost and the variance figure")
+            i += 2
+            codons: dict[str, float] = {}
+            for first in range(4):
+                for third in range(4):
+                    row = lines[i]
+                    cells = fixed_fields(row[5:], [11, 11, 11, 11])
+                    for second in range(4):
+                        codons[codon_name(first, second, third)] = real(cells[second][:8])
+                    i += 1
+                i += 1  # the empty record after each block
+            reports.append(Report(values[:-2], values[-2], values[-1], codons))
+    except (ValueError, IndexError) as e:
+        raise placed(e, i + 1) from None
     return reports, allscores
 
 
@@ -288,7 +310,7 @@ def read_search_point(path: str, nweights: int) -> tuple[list[float], float] | N
         f.seek(0, os.SEEK_END)
         start = max(0, f.tell() - 4096)
         f.seek(start)
-        tail = f.read().decode("latin-1").split("\n")
+        tail = f.read(4096).decode("latin-1").split("\n")  # at most that, also from a device
     # A line cut by the seek is left out.
     return last_search_point(tail[1:] if start else tail, nweights)
 
@@ -301,11 +323,16 @@ PARAM_WIDTHS = [8, 1, 8, 1, 8, 1, 8, 1] + [8, 1] * 6 + [12]
 
 def read_tune(path: str) -> Table:
     t = Table(["run", "ftol", "t", "m", "eta"] + weight_names(6) + ["cost"])
-    for k, line in enumerate((l for l in _read_lines(path) if l.strip()), 1):
+    records = [(number, line) for number, line in enumerate(_read_lines(path), 1) if line.strip()]
+    for k, (number, line) in enumerate(records, 1):
         if len(line) != sum(PARAM_WIDTHS):
-            raise ValueError(f"record {k} is not a parameter record ({len(line)} characters)")
+            raise ValueError(f"line {number}: record {k} is not a parameter record ({len(line)} characters; "
+                             f"expected {sum(PARAM_WIDTHS)})")
         f = fixed_fields(line, PARAM_WIDTHS)
-        values = [real(x) for x in f[0:8:2]] + [real(x) for x in f[8:20:2]] + [real(f[20])]
+        try:
+            values = [real(x) for x in f[0:8:2]] + [real(x) for x in f[8:20:2]] + [real(f[20])]
+        except ValueError as e:
+            raise placed(e, number) from None
         t.rows.append([k] + values)
     return t
 
@@ -357,14 +384,17 @@ def write_bitcode_list(path, codings, count: int | None = None) -> None:
 def _label_records(path: str, label_width: int) -> list[list]:
     widths = [label_width, 1] + [8, 1] * 6 + [12]
     rows = []
-    for line in _read_lines(path):
+    for number, line in enumerate(_read_lines(path), 1):
         if not line.strip():
             continue
         if len(line) != sum(widths):
-            raise ValueError(f"{len(line)}-character line where a {sum(widths)}-character "
+            raise ValueError(f"line {number}: {len(line)} characters where a {sum(widths)}-character "
                              f"result record stands")
         f = fixed_fields(line, widths)
-        rows.append([f[0]] + [real(x) for x in f[2:14:2]] + [real(f[14])])
+        try:
+            rows.append([f[0]] + [real(x) for x in f[2:14:2]] + [real(f[14])])
+        except ValueError as e:
+            raise placed(e, number) from None
     return rows
 
 
@@ -399,12 +429,15 @@ def read_codeanneal(path: str, list_path: str | None = None) -> Table:
 def read_drift(path: str) -> Table:
     t = Table(["block", "matrix", "copy1", "copy2", "score"])
     block, label = 0, ""
-    for line in _read_lines(path):
+    for number, line in enumerate(_read_lines(path), 1):
         if not line.strip():
             continue
         f = fixed_fields(line, [2, 1, 2, 1, 12])
-        if f[0].strip().isdigit() and f[2].strip().isdigit() and len(line) == 18:
-            t.rows.append([block, label, int(f[0]), int(f[2]), real(f[4])])
+        if re.fullmatch(r" ?[0-9]+", f[0]) and re.fullmatch(r" ?[0-9]+", f[2]) and len(line) == 18:
+            try:
+                t.rows.append([block, label, int(f[0]), int(f[2]), real(f[4])])
+            except ValueError as e:
+                raise placed(e, number) from None
         else:
             block += 1
             label = line.strip()
@@ -435,8 +468,9 @@ TEXT_COLUMNS = {"run", "program", "name", "code", "matrix", "keys", "parameters"
 
 
 def read_tsv(path: str) -> Table:
-    with open(path, encoding="utf-8") as f:
-        lines = [l.rstrip("\n") for l in f if l.strip()]
+    lines = [line for line in read_lines(path, "utf-8") if line.strip()]
+    if not lines:
+        raise ValueError("no header line; expected a table: a line of column names, then its rows")
     t = Table(lines[0].split("\t"))
     text = [c in TEXT_COLUMNS for c in t.columns]
     for l in lines[1:]:
@@ -469,6 +503,8 @@ KINDS = {
     "codescore": "codescore's records (SCFallbcscores.out), joined to the list with --list",
     "codeanneal": "codeanneal's records (allbcscores.out), joined to the list with --list",
     "drift": "driftscore's blocks (seqscoresvdiverged.out, seqscoresvdiverged2.out)",
+    "null": "shards of exactfit --random-codes (one code x matrix) merged, with the given code's "
+            "rank as a final # line",
 }
 
 
@@ -492,20 +528,50 @@ def read_kind(kind: str, path: str, list_path: str | None = None) -> Table:
     raise ValueError(f"unknown kind {kind}")
 
 
+def error_text(e: Exception, path: str) -> str:
+    """The error's text without the file name a reader put in front (the
+    message names the file once)."""
+    text = str(e) if not isinstance(e, IndexError) else "the file ends inside a record"
+    return text.removeprefix(f"{path}: ")
+
+
 def _run(args) -> int:
     import sys
+    if args.kind == "null":
+        return _run_null(args)
+    if len(args.file) > 1:
+        print(shown(f"bitfit results: {args.kind} reads one file; {len(args.file)} given ({' '.join(args.file)})"),
+              file=sys.stderr)
+        return 2
+    path = args.file[0]
     try:
-        table = read_kind(args.kind, args.file, args.list)
+        table = read_kind(args.kind, path, args.list)
         if not table.rows:
             raise ValueError(f"no records of kind {args.kind}")
     except (OSError, ValueError, IndexError) as e:
-        print(f"bitfit results: {args.file}: {e}", file=sys.stderr)
+        print(shown(f"bitfit results: {path}: {error_text(e, path)}"), file=sys.stderr)
         return 2
     if args.output and args.output != "-":
         with open(args.output, "w", encoding="utf-8") as f:
             write_tsv(table, f)
     else:
         write_tsv(table, sys.stdout)
+    return 0
+
+
+def _run_null(args) -> int:
+    """Shards of exactfit --random-codes merged into one table with its summary."""
+    import sys
+    from bitfit import nullmodel
+    try:
+        table = nullmodel.merge(args.file)
+        if args.output and args.output != "-":
+            nullmodel.write(table, args.output)
+        else:
+            sys.stdout.write(table.text())
+    except (OSError, ValueError) as e:
+        print(shown(f"bitfit results: {e}"), file=sys.stderr)
+        return 2
     return 0
 
 
@@ -517,9 +583,11 @@ def register(sub) -> None:
         formatter_class=argparse.RawDescriptionHelpFormatter,
         description="Reads one result file (or console transcript) and writes it as a "
                     "table with labelled columns (TSV).\n\nKinds:\n" + kinds,
-        epilog="example: bitfit results simplex console.txt -o simplex.tsv")
+        epilog="examples: bitfit results simplex console.txt -o simplex.tsv\n"
+               "          bitfit results null shard-*.tsv -o null.tsv")
     p.add_argument("kind", choices=list(KINDS), metavar="KIND", help="what the file holds")
-    p.add_argument("file", help="the result file or console transcript")
+    p.add_argument("file", nargs="+", metavar="FILE",
+                   help="the result file or console transcript (null: every shard)")
     p.add_argument("--list", help="the bit-code list the program read (codescore, codeanneal)")
     p.add_argument("-o", "--output", help="write the table here (default: standard output)")
     p.set_defaults(func=_run)

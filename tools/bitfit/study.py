@@ -16,6 +16,7 @@ import time
 from dataclasses import dataclass, field
 
 from bitfit import programs, results
+from bitfit.inputs import shown
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -660,7 +661,7 @@ def _cmd_plan(args) -> int:
 def _cmd_run(args) -> int:
     study, runs = _load(args.study)
     if args.run not in runs:
-        print(f"bitfit study run: no run {args.run} in {args.study}", file=sys.stderr)
+        print(shown(f"bitfit study run: no run {args.run} in {args.study}"), file=sys.stderr)
         return 2
     record = do_run(study, runs[args.run], args.out, args.bin)
     report = failure_report(record)
@@ -675,8 +676,8 @@ def _cmd_workdir(args) -> int:
     study = load_yaml(args.study)
     for key, name in (("codes", args.code), ("matrices", args.matrix)):
         if name not in _named(study, key):
-            print(f"bitfit study workdir: no {key[:-1] if key == 'codes' else 'matrix'} "
-                  f"named {name} in {args.study}", file=sys.stderr)
+            print(shown(f"bitfit study workdir: no {key[:-1] if key == 'codes' else 'matrix'} "
+                        f"named {name} in {args.study}"), file=sys.stderr)
             return 2
     dest = made_dir(args.out, args.code, args.matrix)
     try:
@@ -707,7 +708,7 @@ def _guard(func):
         try:
             return func(args)
         except (StudyError, OSError, subprocess.CalledProcessError) as e:
-            print(f"bitfit study: {e}", file=sys.stderr)
+            print(shown(f"bitfit study: {e}"), file=sys.stderr)
             return 2
     return wrapped
 

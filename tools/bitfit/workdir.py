@@ -3,8 +3,10 @@ matrix and list file the programs read by fixed name."""
 from __future__ import annotations
 
 import os
+import re
 
 from bitfit import codes, matrices, suiteformat
+from bitfit.inputs import InputError, abridged, numbered_lines, shown
 from bitfit.workfiles import (CODE_FILE, CODINGS_FILE, LIST_FILES, MATRIX_BY_NAME, MATRIX_FILES,
                               refusals, suite_codings_table)
 
@@ -40,6 +42,22 @@ def list_text(codings_text: str, entries: int) -> str:
         out += [f" {pieces[4 * p + n]}\n" for n in range(4) for p in range(3)]
     out.append(" **\n" * (12 * (entries - len(lines))))
     return "".join(out)
+
+
+def codings_table(path: str) -> str:
+    """The text of a codings table whose every line is one coding: 24 bits
+    (0 or 1), the twelve 2-character codes that codelister splits it into.
+    A line of anything else (an empty line too) is refused, named."""
+    lines = []
+    for number, line in numbered_lines(path):
+        coding = line.rstrip(" \r")
+        if not re.fullmatch(r"[01]{24}", coding):
+            raise InputError(f"{path}: line {number}: '{abridged(line)}'; expected a coding of 24 bits "
+                             "(0 or 1), one per line")
+        lines.append(line)
+    if not lines:
+        raise InputError(f"{path}: no codings; expected one coding of 24 bits per line")
+    return "".join(line + "\n" for line in lines)
 
 
 def plan(args) -> tuple[dict[str, str], list[str]]:
@@ -80,8 +98,7 @@ def plan(args) -> tuple[dict[str, str], list[str]]:
     codings = args.codings or suite_codings_table()
     if codings is None:
         raise ValueError(f"no {CODINGS_FILE} found beside the tool; give one with --codings FILE")
-    with open(codings, encoding="latin-1") as f:
-        codings_text = f.read()
+    codings_text = codings_table(codings)
     files[CODINGS_FILE] = codings_text
     count = len(codings_text.splitlines())
     for lf in LIST_FILES:
@@ -100,7 +117,7 @@ def _run(args) -> int:
         with open(os.path.join(args.directory, name), "w", encoding="latin-1", newline="\n") as f:
             f.write(text)
     for line in report:
-        print(line)
+        print(shown(line))
     return 0
 
 

@@ -7,6 +7,8 @@ import os
 import sys
 from dataclasses import dataclass
 
+from bitfit.inputs import shown
+
 CODE_FILE = "ugc.dat"
 CODINGS_FILE = "bitcodelist.prn"
 
@@ -65,6 +67,6 @@ def refusals(func):
         try:
             return func(args)
         except (ValueError, OSError) as e:
-            print(f"bitfit {args.command}: {e}", file=sys.stderr)
+            print(shown(f"bitfit {args.command}: {e}"), file=sys.stderr)
             return 2
     return run
