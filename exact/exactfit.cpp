@@ -524,7 +524,7 @@ void random_codes_lines(const FormRow& row, const Inputs& in, const RandomCodesR
     const gc::AminoNumbers numbers = permuted_code(in.numbers, taken);
     if (run.write_codes) {
       const std::string file = (std::filesystem::path(*run.write_codes) / ("random" + std::to_string(k) + ".dat")).string();
-      constexpr int kCodeUnit = 17;
+      constexpr int kCodeUnit = units::kRandomCode;
       rec::open_result(kCodeUnit, file);
       std::istringstream text(code_table_text(numbers));
       for (std::string l; std::getline(text, l);) rec::writef(kCodeUnit, "(A)", l);
