@@ -52,7 +52,8 @@ struct Fit {
   float cost_f32 = 0.0f;           // the production cost of weights_f32
 };
 
-// The proven optimum of the form for one coding.
+// The proven optimum of the form for one coding (solved cold, or by a solver
+// that carries its basis from one coding to the next).
 Fit fit(const FormRow& row, const Inputs& in, const bits::Coding& coding);
 // The same, by a solver that runs a sequence of fits.
 Fit fit(const FormRow& row, const Inputs& in, const bits::Coding& coding, Solver& solver);

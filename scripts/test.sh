@@ -9,5 +9,5 @@ ctest --test-dir build --output-on-failure -j2
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_SANITIZE=ON -DSUITE_BENCH=OFF >/dev/null
 cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j2
-/usr/bin/python3 -m pytest -q tools/tests
+/usr/bin/python3 -m pytest -q -rs tools/tests   # -rs: every skipped test says why
 scripts/fuzz.sh 15

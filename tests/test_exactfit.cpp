@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <span>
@@ -180,6 +181,187 @@ INSTANTIATE_TEST_SUITE_P(
                  mpq_class(0.3f) - mpq_class(0.1f), {mpq_class(0.2f)}}),
     [](const auto& info) { return info.param.name; });
 
+// ------------------------------------------------------------- the solver --
+
+// A small problem with a known optimum: its rows and the minimum over every
+// vertex (every set of nweights rows with a regular matrix, fitted exactly).
+struct SmallProblem {
+  int nweights = 0;
+  std::vector<exact::Row> rows;
+};
+
+// Solves m w = b exactly; nothing when m is singular.
+std::optional<std::vector<mpq_class>> solve_exactly(std::vector<std::vector<mpq_class>> m, std::vector<mpq_class> b) {
+  const std::size_t k = b.size();
+  for (std::size_t col = 0; col < k; ++col) {
+    std::size_t pivot = col;
+    while (pivot < k && m[pivot][col] == 0) ++pivot;
+    if (pivot == k) return std::nullopt;
+    std::swap(m[pivot], m[col]);
+    std::swap(b[pivot], b[col]);
+    for (std::size_t r = 0; r < k; ++r) {
+      if (r == col || m[r][col] == 0) continue;
+      const mpq_class f = m[r][col] / m[col][col];
+      for (std::size_t c = col; c < k; ++c) m[r][c] -= f * m[col][c];
+      b[r] -= f * b[col];
+    }
+  }
+  for (std::size_t r = 0; r < k; ++r) b[r] /= m[r][r];
+  return b;
+}
+
+// The least cost over every vertex: with masks of full rank the minimum of
+// the convex piecewise-linear cost is reached at one.
+mpq_class least_vertex_cost(const SmallProblem& p) {
+  const std::size_t n = static_cast<std::size_t>(p.nweights);
+  std::optional<mpq_class> best;
+  std::vector<std::size_t> pick(n);
+  const auto visit = [&](auto&& self, std::size_t depth, std::size_t from) -> void {
+    if (depth == n) {
+      std::vector<std::vector<mpq_class>> m(n, std::vector<mpq_class>(n));
+      std::vector<mpq_class> b(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) m[i][j] = (p.rows[pick[i]].mask >> j) & 1u;
+        b[i] = p.rows[pick[i]].d;
+      }
+      if (const auto w = solve_exactly(m, b)) {
+        const mpq_class c = exact::exact_cost(p.rows, *w);
+        if (!best || c < *best) best = c;
+      }
+      return;
+    }
+    for (std::size_t r = from; r < p.rows.size(); ++r) {
+      pick[depth] = r;
+      self(self, depth + 1, r + 1);
+    }
+  };
+  visit(visit, 0, 0);
+  return *best;
+}
+
+bool full_rank(const SmallProblem& p) {
+  std::vector<unsigned> basis;  // Gaussian elimination over the rationals on 0/1 rows
+  std::vector<std::vector<mpq_class>> m;
+  for (const exact::Row& r : p.rows) {
+    std::vector<mpq_class> v(static_cast<std::size_t>(p.nweights));
+    for (std::size_t j = 0; j < v.size(); ++j) v[j] = (r.mask >> j) & 1u;
+    m.push_back(v);
+  }
+  std::size_t rank = 0;
+  for (std::size_t col = 0; col < static_cast<std::size_t>(p.nweights) && rank < m.size(); ++col) {
+    std::size_t pivot = rank;
+    while (pivot < m.size() && m[pivot][col] == 0) ++pivot;
+    if (pivot == m.size()) continue;
+    std::swap(m[pivot], m[rank]);
+    for (std::size_t r = 0; r < m.size(); ++r)
+      if (r != rank && m[r][col] != 0) {
+        const mpq_class f = m[r][col] / m[rank][col];
+        for (std::size_t c = 0; c < m[r].size(); ++c) m[r][c] -= f * m[rank][c];
+      }
+    ++rank;
+  }
+  return rank == static_cast<std::size_t>(p.nweights);
+}
+
+// Random problems of full rank: few weights, few rows, small dyadic targets
+// (many ties, so many degenerate optima); `wide` makes targets of 50 bits and
+// counts of 40.
+std::vector<SmallProblem> random_problems(unsigned seed, int count, bool wide) {
+  std::mt19937_64 gen(seed);
+  std::vector<SmallProblem> out;
+  while (static_cast<int>(out.size()) < count) {
+    SmallProblem p;
+    p.nweights = 1 + static_cast<int>(gen() % 3);
+    const int nrows = p.nweights + static_cast<int>(gen() % 5);
+    for (int r = 0; r < nrows; ++r) {
+      exact::Row row;
+      row.mask = static_cast<std::uint16_t>(gen() % (1u << p.nweights));
+      row.d = mpq_class(static_cast<long>(gen() % 17) - 4, 4);
+      row.count = 1 + static_cast<long>(gen() % 3);
+      if (wide) {
+        row.d *= mpz_class(1) << 48;
+        row.d += static_cast<long>(gen() % 1000);
+        row.count <<= 40;
+      }
+      row.d.canonicalize();
+      p.rows.push_back(row);
+    }
+    if (full_rank(p)) out.push_back(p);
+  }
+  return out;
+}
+
+struct RandomCase {
+  std::string name;
+  unsigned seed;
+  bool wide;
+};
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.name; }
+
+class RandomProblems : public ::testing::TestWithParam<RandomCase> {};
+
+// Cold, warm (one solver through the whole sequence), forced to the exact
+// simplex (a floating simplex allowed no pivot leaves a basis the check
+// rejects) and with the check on GMP integers: every optimum is the least
+// vertex cost, its weights cost exactly that, and the warm solver's and the
+// GMP check's results are the cold ones bit for bit.
+TEST_P(RandomProblems, OptimumIsTheLeastVertexCost) {
+  const std::vector<SmallProblem> problems = random_problems(GetParam().seed, 300, GetParam().wide);
+  exact::Solver warm;
+  exact::Solver forced(exact::SolverLimits{.float_iterations = 0});
+  exact::Solver wide(exact::SolverLimits{.wide_integers = true});
+  bool warm_kept = false, exact_ran = false;
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    const SmallProblem& p = problems[i];
+    SCOPED_TRACE("problem " + std::to_string(i));
+    const mpq_class least = least_vertex_cost(p);
+    const exact::Optimum cold = exact::solve(p.rows, p.nweights);
+    EXPECT_EQ(cold.cost, least);
+    EXPECT_EQ(exact::exact_cost(p.rows, cold.weights), cold.cost);
+
+    const exact::Optimum w = warm.solve(p.rows, p.nweights);
+    EXPECT_EQ(w.cost, cold.cost);
+    EXPECT_EQ(w.weights, cold.weights);
+    warm_kept = warm_kept || (warm.last_steps().warm && !warm.last_steps().redone_cold);
+
+    const exact::Optimum f = forced.solve(p.rows, p.nweights);
+    EXPECT_EQ(f.cost, least);
+    EXPECT_EQ(exact::exact_cost(p.rows, f.weights), f.cost);
+    exact_ran = exact_ran || forced.last_steps().exact_ran;
+
+    const exact::Optimum g = wide.solve(p.rows, p.nweights);
+    EXPECT_TRUE(wide.last_steps().wide_integers || wide.last_steps().remembered);
+    EXPECT_EQ(g.cost, w.cost);
+    EXPECT_EQ(g.weights, w.weights);
+  }
+  EXPECT_TRUE(warm_kept) << "no warm optimum was ever kept: the warm path went untested";
+  EXPECT_TRUE(exact_ran);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lad, RandomProblems,
+                         ::testing::Values(RandomCase{"SmallTargets", 1, false}, RandomCase{"OtherSeed", 2, false},
+                                           RandomCase{"WideTargetsAndCounts", 3, true}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ExactSolver, ProblemSolvedBeforeIsAnsweredAgain) {
+  const std::vector<exact::Row> a = {{1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {3, 5, 1}};
+  const std::vector<exact::Row> b = {{1, 2, 1}, {2, 2, 1}, {3, 3, 2}};
+  exact::Solver solver;
+  const exact::Optimum first = solver.solve(a, 2);
+  EXPECT_FALSE(solver.last_steps().remembered);
+  solver.solve(b, 2);
+  const exact::Optimum again = solver.solve(a, 2);
+  EXPECT_TRUE(solver.last_steps().remembered);
+  EXPECT_EQ(again.cost, first.cost);
+  EXPECT_EQ(again.weights, first.weights);
+  // The same masks and targets with other counts are another problem.
+  std::vector<exact::Row> heavier = a;
+  heavier[3].count = 5;
+  const exact::Optimum other = solver.solve(heavier, 2);
+  EXPECT_FALSE(solver.last_steps().remembered);
+  EXPECT_EQ(other.cost, exact::solve(heavier, 2).cost);
+}
+
 TEST(ExactFitText, OptimumDecimals) {
   const struct {
     mpq_class q;
@@ -281,6 +463,73 @@ TEST_F(EveryForm, OptimumIsReachedProvenAndNotAboveAnnealing) {
     const std::vector<mpq_class> pb(a.pb.begin(), a.pb.begin() + row.form.nweights);
     EXPECT_NEAR(exact::exact_cost(rows, pb).get_d(), a.yb, 1.0e-5 * a.yb);
     EXPECT_NEAR(f.cost_f32, optimum, 1.0e-5 * std::max(optimum, 1.0));
+  }
+}
+
+// The problems of the example data in a sequence that keeps some flip masks
+// from one problem to the next and changes others: forms of 6 and 9 weights,
+// codings, matrices and genetic codes.
+std::vector<std::pair<std::string, std::vector<exact::Row>>> example_problems() {
+  std::vector<std::pair<std::string, std::vector<exact::Row>>> out;
+  fs::copy_file(source_dir() / "tests/data/codes/ncbi02.dat", "ncbi02.dat");
+  for (const std::string_view program : {"codescore", "annealfit9", "annealfit6s", "annealfit9x"}) {
+    const exact::FormRow& row = *exact::find_form(program);
+    const std::vector<std::string> codings =
+        row.takes_list_coding()
+            ? std::vector<std::string>{"000111100001101100011011", "001011010001111100011011", "110001100011011000011011"}
+            : std::vector<std::string>{""};
+    for (const std::string& coding24 : codings)
+      for (const std::string& matrix : {std::string(row.matrix_file), std::string("plomadinterrowdist.dat")})
+        for (const std::string_view code : {"ugc.dat", "ncbi02.dat"}) {
+          const exact::Inputs in = exact::load_inputs(row, code, matrix);
+          const bits::Coding coding = row.takes_list_coding() ? *exact::list_coding(row, coding24) : *row.coding;
+          const cost::Funk funk(row.form,
+                                bits::build_flip_table(bits::build_codon_bits(coding), coding.sense,
+                                                       coding.skip_stop_pairs, in.numbers),
+                                in.numbers, in.matrix, in.maxscore);
+          out.emplace_back(std::string(program) + " " + coding24 + " " + matrix + " " + std::string(code), exact::compress(funk));
+        }
+  }
+  return out;
+}
+
+int weights_of(const std::string& name) { return name.starts_with("annealfit9") ? 9 : 6; }
+
+using ExampleProblems = InExampleDir;
+
+TEST_F(ExampleProblems, WarmSolverGivesTheColdOptimaBitForBit) {
+  exact::Solver warm;
+  bool warm_kept = false;
+  for (const auto& [name, rows] : example_problems()) {
+    SCOPED_TRACE(name);
+    const exact::Optimum cold = exact::solve(rows, weights_of(name));
+    const exact::Optimum w = warm.solve(rows, weights_of(name));
+    EXPECT_EQ(w.cost, cold.cost);
+    EXPECT_EQ(w.weights, cold.weights);
+    EXPECT_FALSE(warm.last_steps().exact_ran);
+    warm_kept = warm_kept || (warm.last_steps().warm && !warm.last_steps().redone_cold);
+  }
+  EXPECT_TRUE(warm_kept) << "no warm optimum was ever kept: the warm path went untested";
+}
+
+// A floating simplex allowed no pivot leaves the cold start, which the check
+// rejects: the exact simplex runs, and its optimum is proven (the cost is the
+// one optimum; the weights reach it exactly). One problem of 6 weights and
+// one of 9 (the exact simplex from the cold start takes its time).
+TEST_F(ExampleProblems, RejectedFloatingBasisFallsBackToTheExactSimplex) {
+  exact::Solver forced(exact::SolverLimits{.float_iterations = 0});
+  const auto problems = example_problems();
+  for (const std::size_t i : {std::size_t{0}, problems.size() - 1}) {
+    const auto& [name, rows] = problems[i];
+    SCOPED_TRACE(name);
+    const exact::Optimum cold = exact::solve(rows, weights_of(name));
+    const exact::Optimum f = forced.solve(rows, weights_of(name));
+    const exact::SolveSteps& steps = forced.last_steps();
+    EXPECT_EQ(steps.float_iterations, 0);
+    EXPECT_TRUE(steps.float_rejected);
+    EXPECT_TRUE(steps.exact_ran);
+    EXPECT_EQ(f.cost, cold.cost);
+    EXPECT_EQ(exact::exact_cost(rows, f.weights), f.cost);
   }
 }
 

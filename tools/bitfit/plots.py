@@ -17,6 +17,7 @@ from bitfit.inputs import numbered_lines, shown
 
 BASES = "TCAG"
 FORMATS = ("png", "svg")
+PNG_DPI = 150
 
 
 def _pyplot():
@@ -27,7 +28,7 @@ def _pyplot():
     return plt
 
 
-def _save(fig, prefix: str, dpi: int = 80) -> list[str]:
+def _save(fig, prefix: str, dpi: int = PNG_DPI) -> list[str]:
     os.makedirs(os.path.dirname(os.path.abspath(prefix)), exist_ok=True)
     out = []
     for ext in FORMATS:
@@ -112,25 +113,28 @@ def measure_heatmap(rows: list[dict], program: str, prefix: str, measure: Measur
     spread = [[(max(cells[(c, m)]) - min(cells[(c, m)])) if (c, m) in cells else math.nan
                for m in matrices] for c in codes]
     counts = [[len(cells.get((c, m), [])) for m in matrices] for c in codes]
-    fig, axes = plt.subplots(1, 2, figsize=(3.5 + 3.2 * len(matrices), 1.8 + 0.8 * len(codes)),
+    # One column of panels per matrix, each with its own colour scale: the
+    # matrices' values are in units of their own.
+    fig, axes = plt.subplots(2, len(matrices), figsize=(1.5 + 2.6 * len(matrices),
+                                                        2.4 + 1.2 * len(codes)),
                              squeeze=False, layout="constrained")
-    panels = [(axes[0][0], med, "median over replicates", "viridis"),
-              (axes[0][1], spread, "spread (max - min) over replicates", "magma")]
-    for k, (ax, data, label, cmap) in enumerate(panels):
-        im = ax.imshow(data, cmap=cmap, aspect="auto")
-        ax.set_xticks(range(len(matrices)), matrices, rotation=30, ha="right")
-        ax.set_yticks(range(len(codes)), codes)
-        ax.set_xlabel("matrix")
-        if k == 0:
-            ax.set_ylabel("genetic code")
-        ax.set_title(label, fontsize=10)
-        for i in range(len(codes)):
-            for j in range(len(matrices)):
-                if not math.isnan(data[i][j]):
-                    ax.text(j, i, f"{data[i][j]:{measure.digits}}\n(n={counts[i][j]})", ha="center",
-                            va="center", fontsize=8, color=_ink(im, data[i][j]))
-        fig.colorbar(im, ax=ax, label=measure.label)
-    fig.suptitle(title)
+    rows = [(med, "median over replicates", "viridis"),
+            (spread, "spread (max - min) over replicates", "magma")]
+    for k, (data, label, cmap) in enumerate(rows):
+        for j, m in enumerate(matrices):
+            ax = axes[k][j]
+            column = [[data[i][j]] for i in range(len(codes))]
+            im = ax.imshow(column, cmap=cmap, aspect="auto")
+            ax.set_xticks([0], [m])
+            ax.set_yticks(range(len(codes)), codes if j == 0 else [""] * len(codes))
+            if j == 0:
+                ax.set_ylabel(f"genetic code\n{label}", fontsize=9)
+            for i in range(len(codes)):
+                if not math.isnan(column[i][0]):
+                    ax.text(0, i, f"{column[i][0]:{measure.digits}}\n(n={counts[i][j]})",
+                            ha="center", va="center", fontsize=8, color=_ink(im, column[i][0]))
+            fig.colorbar(im, ax=ax, label=measure.label if j == len(matrices) - 1 else None)
+    fig.suptitle(f"{title}\n(one colour scale per matrix)")
     return _save(fig, prefix)
 
 
@@ -144,7 +148,11 @@ def _ink(im, value) -> str:
 # The per-codon table of one fit report, laid out like the report.
 
 def codon_heatmap(codons: results.Table, prefix: str, report: int | None = None,
-                  title: str = "") -> list[str]:
+                  title: str = "", stops: set[str] = frozenset(), scale: float = 1.0,
+                  label: str = "per-codon figure of the report") -> list[str]:
+    """The 16 x 4 per-codon table; stop codons (of the run's code) are masked
+    and labelled, every other value is multiplied by `scale`."""
+    import numpy
     plt = _pyplot()
     rows = codons.dicts()
     chosen = report if report is not None else (rows[0]["report"] if rows else None)
@@ -152,10 +160,15 @@ def codon_heatmap(codons: results.Table, prefix: str, report: int | None = None,
     if len(values) != 64:
         return _empty(title or "per-codon figures", prefix, "no fit report")
     # Rows: first base (blocks) then third base; columns: second base.
-    grid = [[values[BASES[first] + BASES[second] + BASES[third]] for second in range(4)]
-            for first in range(4) for third in range(4)]
-    fig, ax = plt.subplots(figsize=(4.6, 6.4))
-    im = ax.imshow(grid, cmap="viridis", aspect="auto")
+    order = [[BASES[first] + BASES[second] + BASES[third] for second in range(4)]
+             for first in range(4) for third in range(4)]
+    grid = numpy.ma.masked_array(
+        [[values[c] * scale for c in row] for row in order],
+        mask=[[c in stops for c in row] for row in order])
+    fig, ax = plt.subplots(figsize=(5.2, 7.2))
+    cmap = plt.get_cmap("viridis").copy()
+    cmap.set_bad("lightgrey")
+    im = ax.imshow(grid, cmap=cmap, aspect="auto")
     ax.set_xticks(range(4), list(BASES))
     ax.xaxis.tick_top()
     ax.xaxis.set_label_position("top")
@@ -167,39 +180,83 @@ def codon_heatmap(codons: results.Table, prefix: str, report: int | None = None,
         ax.axhline(4 * b - 0.5, color="white", linewidth=2)
     for i in range(16):
         for j in range(4):
-            ax.text(j, i, f"{grid[i][j]:.4f}", ha="center", va="center", fontsize=7,
-                    color=_ink(im, grid[i][j]))
-    fig.colorbar(im, ax=ax, label="mean absolute pair difference per codon")
+            if order[i][j] in stops:
+                ax.text(j, i, "stop", ha="center", va="center", fontsize=7, color="black")
+            else:
+                ax.text(j, i, f"{grid[i][j]:.4f}", ha="center", va="center", fontsize=7,
+                        color=_ink(im, grid[i][j]))
+    fig.colorbar(im, ax=ax, label=label)
     ax.set_title(title or f"per-codon figures of report {chosen}", fontsize=9, pad=28)
     return _save(fig, prefix)
+
+
+def codon_measure(pair_set: str | None, stops: set[str]) -> tuple[float, str]:
+    """(scale, colour bar label) of the per-codon figures of a cost form. The
+    sense forms divide each codon's summed differences by 61 whatever the code:
+    scaled by 61 / (sense codons) they are the mean over the codon's sense
+    partners. The other forms divide by 64, the mean over all 64 partner codons
+    with the uncounted ones as 0, for every code."""
+    if pair_set == "sense":
+        sense = 64 - len(stops)
+        return 61 / sense, f"mean absolute pair difference over the {sense} sense partners"
+    return 1.0, "summed absolute pair differences / 64 (all partner codons)"
 
 
 # ---------------------------------------------------------------------------
 # driftscore: score distributions per matrix across seeds.
 
 def drift_distributions(drift: results.Table, prefix: str, title: str = "") -> list[str]:
+    """One panel per code x matrix of the study (one panel for a program's own
+    file): per matrix file of the run, a box of the copy-pair scores per seed."""
+    from bitfit.workfiles import MATRIX_BY_NAME
     plt = _pyplot()
     rows = drift.dicts()
+    file_col = "matrix_file" if "matrix_file" in drift.columns else "matrix"
     seed_col = "seed" if "seed" in drift.columns else ("replicate" if "replicate" in drift.columns else None)
-    matrices = list(dict.fromkeys(r["matrix"] for r in rows))
-    if not matrices:
+    keyed = file_col == "matrix_file" and "code" in drift.columns
+    panels = list(dict.fromkeys((str(r["code"]), str(r["matrix"])) if keyed else ("", "")
+                                for r in rows))
+    if not rows:
         return _empty(title or "driftscore", prefix, "no scores")
+    files = list(dict.fromkeys(str(r[file_col]) for r in rows))
     seeds = list(dict.fromkeys(r[seed_col] for r in rows)) if seed_col else [""]
-    ncol = min(3, len(matrices))
-    nrow = math.ceil(len(matrices) / ncol)
-    fig, axes = plt.subplots(nrow, ncol, figsize=(3.6 * ncol, 2.9 * nrow), squeeze=False)
-    for k, m in enumerate(matrices):
+    ncol = min(2, len(panels))
+    nrow = math.ceil(len(panels) / ncol)
+    width = max(6.0, 0.35 * len(files) * (len(seeds) + 1))
+    fig, axes = plt.subplots(nrow, ncol, figsize=(width * ncol, 4.2 * nrow), squeeze=False,
+                             layout="constrained")
+    colours = plt.get_cmap("tab10")
+    for k, (code, matrix) in enumerate(panels):
         ax = axes[k // ncol][k % ncol]
-        data = [[float(r["score"]) for r in rows if r["matrix"] == m
-                 and (not seed_col or r[seed_col] == s)] for s in seeds]
-        ax.boxplot(data, labels=[str(s) for s in seeds])
-        ax.set_title(m, fontsize=9)
-        ax.set_xlabel(seed_col or "run")
-        ax.set_ylabel("score of a copy pair (summed distance)", fontsize=7)
-    for k in range(len(matrices), nrow * ncol):
+        mine = [r for r in rows if not keyed or (str(r["code"]), str(r["matrix"])) == (code, matrix)]
+        for si, s in enumerate(seeds):
+            data, positions = [], []
+            for fi, f in enumerate(files):
+                scores = [float(r["score"]) for r in mine if str(r[file_col]) == f
+                          and (not seed_col or r[seed_col] == s)]
+                if scores:
+                    data.append(scores)
+                    positions.append(fi * (len(seeds) + 1) + si)
+            if data:
+                box = ax.boxplot(data, positions=positions, widths=0.8, patch_artist=True,
+                                 manage_ticks=False)
+                for patch in box["boxes"]:
+                    patch.set_facecolor(colours(si % 10))
+                ax.plot([], [], color=colours(si % 10), linewidth=6,
+                        label=f"{seed_col} {s}" if seed_col else "scores")
+        centre = (len(seeds) - 1) / 2
+        labels = []
+        for f in files:
+            kind = MATRIX_BY_NAME.get(f + ".dat") or MATRIX_BY_NAME.get(f)
+            labels.append(f"{f}\n({kind.kind})" if kind else f)
+        ax.set_xticks([fi * (len(seeds) + 1) + centre for fi in range(len(files))], labels,
+                      rotation=30, ha="right", fontsize=7)
+        ax.set_title(f"{code} x {matrix}" if keyed else "copy-pair scores", fontsize=9)
+        ax.set_ylabel("score of a copy pair\n(sum of the matrix file's values)", fontsize=8)
+        ax.legend(fontsize=7, loc="best")
+    for k in range(len(panels), nrow * ncol):
         axes[k // ncol][k % ncol].set_axis_off()
-    fig.suptitle(title or "driftscore: scores of the 190 copy pairs per matrix")
-    fig.tight_layout()
+    fig.suptitle(title or "driftscore: scores of the 190 copy pairs per matrix file")
     return _save(fig, prefix)
 
 
@@ -294,13 +351,18 @@ def study_figures(runs, only: str | None = None) -> list[str]:
         if _has_best(p) and p.exact:
             stems.append(f"{program}-gap")
         if p.report:
-            stems.append(f"{program}-codons")
+            cells = dict.fromkeys((r.code, r.matrix) for r in runs if r.program == program)
+            stems += [codons_stem(program, c, m) for c, m in cells]
         if p.drift:
             stems.append(f"{program}-scores")
         if p.tune:
             stems.append(f"{program}-grid")
         names += [f"{s}.{ext}" for s in stems for ext in FORMATS]
     return names
+
+
+def codons_stem(program: str, code: str, matrix: str) -> str:
+    return f"{program}-codons-{code}--{matrix}"
 
 
 def _has_best(p) -> bool:
@@ -325,7 +387,11 @@ def draw_study(out: str, only: str | None = None) -> list[str]:
         if _has_best(p) and p.exact:
             written += measure_heatmap(rows, program, f"{prefix}-gap", GAP)
         if p.report:
-            written += _best_codons(rows, program, tables, f"{prefix}-codons")
+            cells = dict.fromkeys((str(r["code"]), str(r["matrix"])) for r in rows
+                                  if r["program"] == program)
+            for code, matrix in cells:
+                written += _best_codons(rows, program, code, matrix, tables,
+                                        os.path.join(fig_dir, codons_stem(program, code, matrix)))
         if p.drift:
             path = os.path.join(tables, f"{program}-drift.tsv")
             if os.path.exists(path):
@@ -335,7 +401,8 @@ def draw_study(out: str, only: str | None = None) -> list[str]:
                 for r in t.rows:
                     r.append(seeds[r[0]])
                 written += drift_distributions(t, f"{prefix}-scores",
-                                               f"{program}: copy-pair scores per matrix across seeds")
+                                               f"{program}: copy-pair scores per code x matrix, "
+                                               f"per matrix file and seed")
             else:
                 written += _empty(program, f"{prefix}-scores", "no successful run")
         if p.tune:
@@ -347,12 +414,15 @@ def draw_study(out: str, only: str | None = None) -> list[str]:
     return written
 
 
-def _best_codons(rows, program, tables, prefix) -> list[str]:
-    """The per-codon table of the best report of the program's best run."""
-    ok = [r for r in rows if r["program"] == program and _number(r["cost_per_pair"]) is not None]
+def _best_codons(rows, program, code, matrix, tables, prefix) -> list[str]:
+    """The per-codon table of the best report of the best run of one code x matrix."""
+    from bitfit.study import program_table, read_code_table
+    title = f"{program}, {code} x {matrix}"
+    ok = [r for r in rows if r["program"] == program and str(r["code"]) == code
+          and str(r["matrix"]) == matrix and _number(r["cost_per_pair"]) is not None]
     path = os.path.join(tables, f"{program}-codons.tsv")
     if not ok or not os.path.exists(path):
-        return _empty(program, prefix, "no fit report")
+        return _empty(title, prefix, "no fit report")
     best = min(ok, key=lambda r: r["cost_per_pair"])
     fits = results.read_tsv(os.path.join(tables, f"{program}-fit.tsv"))
     mine = [r for r in fits.dicts() if r["run"] == best["run"]]
@@ -362,9 +432,16 @@ def _best_codons(rows, program, tables, prefix) -> list[str]:
     for r in t.dicts():
         if r["run"] == best["run"]:
             keep.rows.append([r["report"], r["codon"], r["value"]])
+    stops: set[str] = set()
+    table = os.path.join(str(best.get("directory", "")), "ugc.dat")
+    if os.path.exists(table):
+        names = read_code_table(table)
+        stops = {a + b + c for a in BASES for b in BASES for c in BASES
+                 if names.get(a + b + c, "ter") == "ter"}
+    scale, label = codon_measure(program_table()[program].pairs, stops)
     return codon_heatmap(keep, prefix, report,
-                         f"{program}, {best['code']} x {best['matrix']}, replicate "
-                         f"{best['replicate']}: per-codon figures of the best vertex")
+                         f"{title}, replicate {best['replicate']}: per-codon figures "
+                         f"of the best vertex", stops, scale, label)
 
 
 # ---------------------------------------------------------------------------

@@ -6,6 +6,9 @@ and per-program tables. The Snakemake workflow in workflow/ drives the steps
 """
 from __future__ import annotations
 
+import contextlib
+import hashlib
+import io
 import json
 import math
 import os
@@ -15,7 +18,7 @@ import sys
 import time
 from dataclasses import dataclass, field
 
-from bitfit import programs, results
+from bitfit import programs, results, studyfile
 from bitfit.inputs import shown
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -27,7 +30,11 @@ def checkout_root() -> str | None:
 
 
 class StudyError(ValueError):
-    pass
+    """A study that cannot be planned or run: one line per problem."""
+
+    def __init__(self, *problems: str):
+        super().__init__("\n".join(problems))
+        self.problems = list(problems)
 
 
 # ---------------------------------------------------------------------------
@@ -41,9 +48,9 @@ def program_table() -> dict[str, programs.Program]:
         raise StudyError(f"the programs' descriptions: {e}") from None
 
 
-# Options a run entry may give; the workflow itself sets -C, --go, --code,
-# --keys and --seed.
-RUN_OPTIONS = ("ftol", "start", "t", "m", "eta", "weights")
+# Options a run entry may give (each program takes some of them); the workflow
+# itself sets -C, --go, --code, --keys and --seed.
+RUN_OPTIONS = studyfile.ALL_OPTIONS
 
 
 # ---------------------------------------------------------------------------
@@ -51,14 +58,10 @@ RUN_OPTIONS = ("ftol", "start", "t", "m", "eta", "weights")
 
 # Characters the free-form reader takes as part of one word: no blank, comma,
 # slash, apostrophe, quote or asterisk (a repeat count), in increasing code.
-KEY_CHARS = [chr(c) for c in range(33, 127) if chr(c) not in " ,/;'\"*"]
+KEY_CHARS = studyfile.KEY_CHARS
 
 
-def keyseed_draws(text: str) -> int:
-    """Draws made by the keystroke seeding: the product of the codes of
-    characters 1, 7, 3 and 4 of the text cut or blank-padded to 8 characters."""
-    t = (text + " " * 8)[:8].encode("latin-1")
-    return t[0] * t[6] * t[2] * t[3]
+keyseed_draws = studyfile.keyseed_draws
 
 
 def keystroke_texts(count: int) -> list[str]:
@@ -115,8 +118,6 @@ class Run:
     def draws(self) -> int | None:
         return keyseed_draws(self.keys) if self.keys else None
 
-    def parameters(self) -> str:
-        return " ".join(f"{k}={option_value(v)}" for k, v in self.options.items())
 
 
 def option_value(v) -> str:
@@ -126,17 +127,29 @@ def option_value(v) -> str:
 
 
 def load_yaml(path: str) -> dict:
-    """A study file; a .json file is a study the workflow saved (faster to load)."""
-    if path.endswith(".json"):
+    """A study file; a .json file is a study the workflow saved (faster to load).
+    A file that cannot be read or is no YAML mapping is one line of StudyError."""
+    try:
         with open(path, encoding="utf-8") as f:
-            return json.load(f)
+            text = f.read()
+    except (OSError, UnicodeDecodeError) as e:
+        raise StudyError(f"{path}: cannot be read: {getattr(e, 'strerror', None) or e}") from None
+    if path.endswith(".json"):
+        return json.loads(text)
     import yaml
     loader = getattr(yaml, "CSafeLoader", yaml.SafeLoader)
-    with open(path, encoding="utf-8") as f:
-        data = yaml.load(f, Loader=loader) or {}
+    try:
+        data = yaml.load(text, Loader=loader)
+    except yaml.YAMLError as e:
+        mark = getattr(e, "problem_mark", None)
+        where = f"line {mark.line + 1}, column {mark.column + 1}: " if mark else ""
+        what = getattr(e, "problem", None) or str(e).splitlines()[0]
+        raise StudyError(f"{path}: {where}not valid YAML: {what}") from None
     if not isinstance(data, dict):
-        raise StudyError(f"{path}: a study is a mapping (codes, matrices, runs)")
+        raise StudyError(f"{path}: a study is a mapping (codes, matrices, runs), "
+                         f"got {studyfile.show(data)}")
     data["_dir"] = os.path.dirname(os.path.abspath(path))
+    data["_file"] = path
     return data
 
 
@@ -154,92 +167,156 @@ def save_json(study: dict, path: str) -> None:
         f.write(text)
 
 
-def _named(study: dict, key: str) -> dict:
-    items = study.get(key)
-    if not isinstance(items, dict) or not items:
-        raise StudyError(f"the study needs '{key}': a mapping of names to {key}")
-    for name in items:
-        if not str(name).replace("_", "").replace("-", "").isalnum() or "--" in str(name):
-            raise StudyError(f"{key} name {name!r}: use letters, digits, - and _ (no "--")")
-    return {str(k): (v or {}) for k, v in items.items()}
+def validate(study: dict) -> None:
+    """Refuses a study with any problem (StudyError: one line per problem,
+    each naming the study file and the place in it)."""
+    source = study.get("_file", "study") if isinstance(study, dict) else "study"
+    body = {k: v for k, v in study.items() if k not in ("_dir", "_file")} \
+        if isinstance(study, dict) else study
+    problems = studyfile.validate(body, program_table())
+    if problems:
+        raise StudyError(*[f"{source}: {line}" for line in problems])
 
 
 def plan(study: dict) -> dict[str, Run]:
-    codes = _named(study, "codes")
-    matrices = _named(study, "matrices")
-    entries = study.get("runs")
-    if not isinstance(entries, list) or not entries:
-        raise StudyError("the study needs 'runs': a list of program runs")
+    """The runs of a study, by run id, after the whole file has been validated."""
+    validate(study)
+    codes, matrices = study["codes"], study["matrices"]
     runs: dict[str, Run] = {}
-    for k, e in enumerate(entries, 1):
-        if not isinstance(e, dict) or e.get("program") not in program_table():
-            raise StudyError(f"run {k}: 'program' must be one of the suite's programs")
+    for e in study["runs"]:
+        if e["program"] == NULL_PROGRAM:
+            continue  # its shards: plan_shards
         prog_name = e["program"]
         prog = program_table()[prog_name]
-        name = str(e.get("name", prog_name))
+        name = e.get("name", prog_name)
         options = dict(e.get("options") or {})
-        for o in options:
-            if o not in RUN_OPTIONS:
-                raise StudyError(f"run {name}: option {o!r} is not one a run sets "
-                                 f"(one of {', '.join(RUN_OPTIONS)}; the workflow sets "
-                                 f"the directory, --go, --code, --keys and --seed)")
-        reps = int(e.get("replicates", 1))
-        if reps < 1:
-            raise StudyError(f"run {name}: replicates must be at least 1")
+        given = e.get("keys") if "keys" in e else e.get("seeds")
+        reps = e.get("replicates", len(given) if given else 1)
         keys, seeds = replicate_seeds(name, prog, e, reps)
         codings = e.get("codings")
-        if prog.list_file:
-            if not codings:
-                raise StudyError(f"run {name}: {prog_name} needs 'codings' (24-bit codings)")
-            for c in codings:
-                if len(str(c)) != 24 or set(str(c)) - {"0", "1"}:
-                    raise StudyError(f"run {name}: coding {c!r} is not 24 bits")
-        use_codes = e.get("codes", list(codes))
-        use_matrices = e.get("matrices", list(matrices))
-        for c in use_codes:
-            if c not in codes:
-                raise StudyError(f"run {name}: no code named {c!r}")
-        for m in use_matrices:
-            if m not in matrices:
-                raise StudyError(f"run {name}: no matrix named {m!r}")
-        for c in use_codes:
-            for m in use_matrices:
+        for c in e.get("codes", list(codes)):
+            for m in e.get("matrices", list(matrices)):
                 for r in range(1, reps + 1):
                     rid = f"{name}--{c}--{m}--r{r}"
-                    if rid in runs:
-                        raise StudyError(f"two run entries are named {name!r}: give each a 'name'")
                     runs[rid] = Run(rid, name, prog_name, c, m, r,
                                     keys=keys[r - 1] if keys else "",
                                     seed=seeds[r - 1] if seeds else None,
                                     options=options,
-                                    codings=[str(x) for x in codings] if codings else None,
+                                    codings=list(codings) if codings else None,
                                     resources=dict(e.get("resources") or {}))
     return runs
 
 
+# ---------------------------------------------------------------------------
+# Random-code entries: exactfit's optimum of N random codes per code x matrix,
+# in shards run as separate jobs and merged into one table.
+
+NULL_PROGRAM = "exactfit"
+
+
+@dataclass
+class Shard:
+    id: str
+    name: str
+    code: str
+    matrix: str
+    index: int          # 1..shards
+    first: int          # the first random code of the shard (1..N)
+    count: int          # random codes in the shard
+    form: str
+    coding: str | None  # the list forms' coding; None: the form's own, or all
+    all_codings: bool   # the best of every coding
+    seed: int
+    resources: dict = field(default_factory=dict)
+
+    @property
+    def group(self) -> str:
+        """The merged table and figure of this shard's entry, code and matrix."""
+        return null_group(self.name, self.code, self.matrix)
+
+
+def null_group(name: str, code: str, matrix: str) -> str:
+    return f"{name}-null-{code}--{matrix}"
+
+
+def shard_sizes(total: int, shards: int) -> list[tuple[int, int]]:
+    """(first, count) of each shard: the union is codes 1..total, in order, the
+    counts differing by at most one."""
+    out, first = [], 1
+    for j in range(shards):
+        count = total // shards + (1 if j < total % shards else 0)
+        out.append((first, count))
+        first += count
+    return out
+
+
+def plan_shards(study: dict) -> dict[str, Shard]:
+    """The shard jobs of a (validated) study's random-code entries, by id."""
+    validate(study)
+    shards: dict[str, Shard] = {}
+    for e in study["runs"]:
+        if e["program"] != NULL_PROGRAM:
+            continue
+        name = e.get("name", NULL_PROGRAM)
+        for c in e.get("codes", list(study["codes"])):
+            for m in e.get("matrices", list(study["matrices"])):
+                for j, (first, count) in enumerate(shard_sizes(e["random_codes"],
+                                                               e.get("shards", 1)), 1):
+                    sid = f"{name}--{c}--{m}--s{j}"
+                    shards[sid] = Shard(sid, name, c, m, j, first, count, e["form"],
+                                        e.get("coding"), e.get("all_codings", False),
+                                        e.get("seed", 1), dict(e.get("resources") or {}))
+    return shards
+
+
+def shard_command(shard: Shard, exe: str, work: str) -> list[str]:
+    argv = [exe, "-C", work, "--form", shard.form]
+    if shard.all_codings:
+        argv.append("--all-codings")
+    elif shard.coding:
+        argv += ["--coding", shard.coding]
+    return argv + ["--random-codes", str(shard.count), "--seed", str(shard.seed),
+                   "--first", str(shard.first)]
+
+
+def do_shard(study: dict, shard: Shard, out: str, bin_dir: str | None = None) -> str | None:
+    """Runs one shard into runs/SHARD/shard.tsv; the failure line, or None."""
+    rdir = run_dir(out, shard.id)
+    for name in ("work", "shard.tsv", "shard.tsv.part", "err.txt"):
+        remove(out, os.path.join(rdir, name))
+    os.makedirs(inside(out, rdir), exist_ok=True)
+    work = os.path.join(rdir, "work")
+    errors = os.path.join(rdir, "err.txt")
+    try:
+        exe = find_program(NULL_PROGRAM, bin_dir)
+        made = made_dir(out, shard.code, shard.matrix)
+        if not os.path.isdir(made):
+            make_workdir(study, shard.code, shard.matrix, made, bin_dir, out)
+        failed = os.path.join(made, FAILED)
+        if os.path.exists(failed):
+            with open(failed, encoding="utf-8") as f:
+                raise StudyError(f"working directory {made} was not made: {f.read().strip()}")
+        shutil.copytree(made, work, ignore=shutil.ignore_patterns(".snakemake*"))
+        partial = os.path.join(rdir, "shard.tsv.part")
+        status, _, _ = execute(shard_command(shard, exe, work), partial, errors)
+        if status != 0:
+            with open(errors, encoding="latin-1") as f:
+                lines = [l.strip() for l in f.read().splitlines() if l.strip()]
+            raise StudyError(f"exactfit ended with status {status}: {' | '.join(lines[:6])[:600]}")
+        os.replace(partial, os.path.join(rdir, "shard.tsv"))
+    except (OSError, StudyError) as e:
+        return f"shard {shard.id} failed: {e}"
+    return None
+
+
 def replicate_seeds(name: str, prog: Program, e: dict, reps: int):
+    """The keystroke texts or seeds of a (validated) run entry's replicates."""
     keys, seeds = None, None
     if prog.seeding == "keys":
-        keys = [str(k) for k in e["keys"]] if "keys" in e else keystroke_texts(reps)
-        if len(keys) != reps:
-            raise StudyError(f"run {name}: {reps} replicates but {len(keys)} keystroke texts")
-        draws = [keyseed_draws(k) for k in keys]
-        if len(set(draws)) != len(draws):
-            raise StudyError(f"run {name}: two keystroke texts make the same number of draws "
-                             f"({', '.join(map(str, draws))}): the replicates would be one run")
-        for k in keys:
-            if len(k) < 8:
-                raise StudyError(f"run {name}: keystroke text {k!r} is shorter than 8 characters")
+        keys = list(e["keys"]) if "keys" in e else keystroke_texts(reps)
     elif prog.seeding == "seed":
-        first = int(e.get("first_seed", 1))
-        seeds = [int(s) for s in e["seeds"]] if "seeds" in e else list(range(first, first + reps))
-        if len(seeds) != reps or len(set(seeds)) != reps:
-            raise StudyError(f"run {name}: {reps} replicates need {reps} distinct seeds")
-        if any(not 1 <= s <= 2147483646 for s in seeds):
-            raise StudyError(f"run {name}: seeds lie in 1 to 2147483646")
-    elif reps > 1:
-        raise StudyError(f"run {name}: {e['program']} draws no random numbers; "
-                         f"its replicates would all be the same run")
+        first = e.get("first_seed", 1)
+        seeds = list(e["seeds"]) if "seeds" in e else list(range(first, first + reps))
     return keys, seeds
 
 
@@ -270,12 +347,33 @@ def default_base() -> str:
 
 
 def _path(study: dict, p: str) -> str:
-    return p if os.path.isabs(p) else os.path.join(study["_dir"], p)
+    """A file named in the study, resolved against the study file's folder."""
+    return os.path.join(study["_dir"], os.path.expanduser(str(p)))
+
+
+def inside(out: str, path: str) -> str:
+    """The path, after checking that it lies inside the output directory once
+    resolved (symbolic links included); StudyError otherwise."""
+    root = os.path.realpath(out)
+    real = os.path.realpath(path)
+    if os.path.commonpath([root, real]) != root or real == root:
+        raise StudyError(f"{path}: refused: lies outside the study's output directory {out}")
+    return path
+
+
+def remove(out: str, path: str) -> None:
+    """Removes a file or folder of the output directory (checked first)."""
+    inside(out, path)
+    if os.path.islink(path) or os.path.isfile(path):
+        os.remove(path)
+    elif os.path.isdir(path):
+        shutil.rmtree(path)
 
 
 def workdir_arguments(study: dict, code: dict, matrix: dict) -> list[str] | None:
     """Arguments for `bitfit workdir DIR ...`, or None when the code and the
-    matrix are plain files laid over the base directory."""
+    matrix are plain files laid over the base directory. File names in them
+    are read relative to the study file's folder (the step runs there)."""
     code_args: list[str] = []
     if "ncbi" in code:
         code_args = ["--code", str(code["ncbi"])]
@@ -293,30 +391,112 @@ def made_dir(out: str, code: str, matrix: str) -> str:
     return os.path.join(out, "workdirs", f"{code}--{matrix}")
 
 
-def make_workdir(study: dict, code_name: str, matrix_name: str, dest: str,
-                 bin_dir: str | None = None) -> None:
-    """The working directory of one code x matrix, made once by the data tool
-    (`bitfit workdir`) or laid from the base directory and plain files; every
-    run of that code and matrix starts from a copy of it."""
+_FILE_DIGESTS: dict[str, str] = {}
+
+
+def _file_digest(path: str) -> str:
+    if path not in _FILE_DIGESTS:
+        h = hashlib.sha256()
+        with open(path, "rb") as f:
+            for block in iter(lambda: f.read(1 << 20), b""):
+                h.update(block)
+        _FILE_DIGESTS[path] = h.hexdigest()
+    return _FILE_DIGESTS[path]
+
+
+def _named_files(study: dict, texts) -> list[str]:
+    """Files of the study's folder that a text may name (as itself, after a
+    NAME= or a FORMAT: prefix, or before a :ACCESSION or :TRANSFORM suffix)."""
+    found = []
+    for t in texts:
+        t = str(t)
+        candidates = {t, t.partition("=")[2]}
+        for c in list(candidates):
+            candidates |= {c.partition(":")[2], c.rpartition(":")[0]}
+        for c in sorted(x for x in candidates if x):
+            path = _path(study, c)
+            if os.path.isfile(path):
+                found.append(path)
+    return found
+
+
+def definition_digest(study: dict, code_name: str, matrix_name: str) -> str:
+    """A digest of everything a code x matrix working directory is made from:
+    the two definitions, the base directory's name and the content of every
+    source file they name. It changes whenever the directory must be made anew."""
     code = study["codes"][code_name] or {}
     matrix = study["matrices"][matrix_name] or {}
-    if os.path.isdir(dest):
+    h = hashlib.sha256(json.dumps([code, matrix, study.get("base")], sort_keys=True).encode())
+    texts = list(code.get("workdir", [])) + list(matrix.get("workdir", []))
+    texts += [code["file"]] if "file" in code else []
+    texts += list((matrix.get("files") or {}).values())
+    for path in _named_files(study, texts):
+        h.update(f"{path}\0{_file_digest(path)}\0".encode())
+    if workdir_arguments(study, code, matrix) is None:
+        base = _path(study, study.get("base", default_base()))
+        if os.path.isdir(base):
+            for name in sorted(os.listdir(base)):
+                full = os.path.join(base, name)
+                if os.path.isfile(full):
+                    h.update(f"{name}\0{_file_digest(full)}\0".encode())
+    return h.hexdigest()[:16]
+
+
+def make_workdir(study: dict, code_name: str, matrix_name: str, dest: str,
+                 bin_dir: str | None = None, out: str | None = None) -> None:
+    """The working directory of one code x matrix, made once by the data tool
+    (`bitfit workdir`, run in the study file's folder) or laid from the base
+    directory and plain files; every run of that code and matrix starts from a
+    copy of it. With `out`, dest is checked to lie inside it before anything is
+    removed. A source is only read; only dest is written."""
+    code = study["codes"][code_name] or {}
+    matrix = study["matrices"][matrix_name] or {}
+    dest = os.path.abspath(dest)
+    if out is not None:
+        remove(out, dest)
+    elif os.path.isdir(dest):
         shutil.rmtree(dest)
     args = workdir_arguments(study, code, matrix)
     if args is not None:
         from bitfit import cli
-        status = cli.main(["workdir", dest] + args)
+        errors = io.StringIO()
+        here = os.getcwd()
+        try:
+            os.chdir(study["_dir"])
+            with contextlib.redirect_stderr(errors), contextlib.redirect_stdout(io.StringIO()):
+                try:
+                    status = cli.main(["workdir", dest] + args)
+                except SystemExit as e:  # argparse's refusal
+                    status = e.code if isinstance(e.code, int) else 2
+        finally:
+            os.chdir(here)
         if status:
-            raise StudyError(f"bitfit workdir {dest} {' '.join(args)} ended with status {status}")
+            why = " ".join(line.strip() for line in errors.getvalue().splitlines() if line.strip())
+            raise StudyError(why or f"bitfit workdir {' '.join(args)} ended with status {status}")
     else:
         shutil.copytree(_path(study, study.get("base", default_base())), dest)
         if "file" in code:
-            shutil.copyfile(_path(study, code["file"]), os.path.join(dest, "ugc.dat"))
+            _copy_source(study, code["file"], os.path.join(dest, "ugc.dat"))
     for fixed, src in (matrix.get("files") or {}).items():
-        shutil.copyfile(_path(study, src), os.path.join(dest, fixed))
+        if not studyfile.plain_file_name(fixed):
+            raise StudyError(f"files: {fixed!r} is not a plain file name in the working directory")
+        _copy_source(study, src, os.path.join(dest, fixed))
     if not os.path.exists(os.path.join(dest, "plomadnewdist2.dat")):
-        subprocess.run([find_program("matprep", bin_dir), "-C", dest],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+        r = subprocess.run([find_program("matprep", bin_dir), "-C", dest],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if r.returncode:
+            raise StudyError(f"matprep: {r.stderr.strip() or f'status {r.returncode}'}")
+
+
+def _copy_source(study: dict, src: str, target: str) -> None:
+    """Copies a source file into the working directory: the target is replaced
+    (never written through, should it be a link)."""
+    path = _path(study, src)
+    if not os.path.isfile(path):
+        raise StudyError(f"{src}: no such file")
+    if os.path.lexists(target):
+        os.remove(target)
+    shutil.copyfile(path, target)
 
 
 FAILED = "WORKDIR-FAILED"
@@ -324,18 +504,19 @@ LIST_FILES = ("bclist.dat", "bclist4.dat", "bclist5.dat", "bitcodelist.prn")
 
 
 def prepare(run: Run, made: str, work: str) -> None:
-    """The run's own working directory: a copy of the code x matrix directory
-    (without the long list files) and, for the list programs, its list."""
+    """The run's own working directory (made anew, inside the run's folder): a
+    copy of the code x matrix directory (without the long list files) and, for
+    the list programs, its list."""
     failed = os.path.join(made, FAILED)
     if os.path.exists(failed):
         with open(failed, encoding="utf-8") as f:
             raise StudyError(f"working directory {made} was not made: {f.read().strip()}")
-    if os.path.isdir(work):
-        shutil.rmtree(work)
     os.makedirs(work)
     for name in os.listdir(made):
         if name not in LIST_FILES and not name.startswith(".snakemake"):
-            shutil.copy(os.path.join(made, name), os.path.join(work, name))
+            src = os.path.join(made, name)
+            if os.path.isfile(src) and not os.path.islink(src):
+                shutil.copy(src, os.path.join(work, name))
     prog = program_table()[run.program]
     if prog.list_file:
         name, count = prog.list_file
@@ -512,10 +693,27 @@ def relative_gap(cost: float, optimum: float) -> float:
     return (cost - optimum) / optimum
 
 
+# "OPTIONS" stands for one column per option that a run of the study sets.
 RUN_COLUMNS = ["run", "program", "name", "code", "matrix", "replicate", "keys", "seed", "draws",
-               "parameters", "best_cost", "best_weights", "counted_pairs", "cost_per_pair",
+               "OPTIONS", "best_cost", "best_weights", "counted_pairs", "cost_per_pair",
                "optimum", "gap", "status", "wall_s", "cpu_s", "suite_version", "directory", "error"]
 KEY_COLUMNS = ["run", "program", "name", "code", "matrix", "replicate"]
+# Significant digits of the relative gap in runs.tsv.
+GAP_DIGITS = 4
+
+
+def run_columns(records: list[dict]) -> list[str]:
+    """runs.tsv's columns: one per option that any of the runs sets."""
+    used = {k for r in records for k in r.get("options", {})}
+    i = RUN_COLUMNS.index("OPTIONS")
+    return RUN_COLUMNS[:i] + [o for o in RUN_OPTIONS if o in used] + RUN_COLUMNS[i + 1:]
+
+
+def own_columns(t: results.Table) -> results.Table:
+    """A result table whose own columns are renamed where they share a name
+    with a study key (driftscore's matrix file becomes matrix_file), so that
+    the run's keys stay what the study says."""
+    return results.Table([f"{c}_file" if c in KEY_COLUMNS else c for c in t.columns], t.rows)
 
 
 def run_dir(out: str, run_id: str) -> str:
@@ -528,13 +726,16 @@ def do_run(study: dict, run: Run, out: str, bin_dir: str | None = None) -> dict:
     and error stream in the record."""
     rdir = run_dir(out, run.id)
     work = os.path.join(rdir, "work")
-    os.makedirs(rdir, exist_ok=True)
+    # The run's earlier outputs go first: a run that fails now leaves no tables.
+    for name in ("work", "tables", "record.json", "failure.txt", "console.txt", "err.txt"):
+        remove(out, os.path.join(rdir, name))
+    os.makedirs(inside(out, rdir), exist_ok=True)
     console, errors = os.path.join(rdir, "console.txt"), os.path.join(rdir, "err.txt")
     record = {"run": run.id, "program": run.program, "name": run.name, "code": run.code,
               "matrix": run.matrix, "replicate": run.replicate, "keys": run.keys,
               "seed": "" if run.seed is None else run.seed,
               "draws": "" if run.draws is None else run.draws,
-              "parameters": run.parameters(), "best_cost": "", "best_weights": "",
+              "options": {k: option_value(v) for k, v in run.options.items()}, "best_cost": "", "best_weights": "",
               "counted_pairs": "", "cost_per_pair": "", "optimum": "", "gap": "", "status": "",
               "wall_s": "", "cpu_s": "", "suite_version": "", "directory": os.path.abspath(work),
               "error": ""}
@@ -543,7 +744,7 @@ def do_run(study: dict, run: Run, out: str, bin_dir: str | None = None) -> dict:
         record["suite_version"] = suite_version(exe)
         made = made_dir(out, run.code, run.matrix)
         if not os.path.isdir(made):
-            make_workdir(study, run.code, run.matrix, made, bin_dir)
+            make_workdir(study, run.code, run.matrix, made, bin_dir, out)
         prepare(run, made, work)
         status, wall, cpu = execute(command(run, exe, work), console, errors)
         record.update(status=status, wall_s=round(wall, 4), cpu_s=round(cpu, 4))
@@ -576,7 +777,7 @@ def do_run(study: dict, run: Run, out: str, bin_dir: str | None = None) -> dict:
             os.makedirs(tdir, exist_ok=True)
             for kind, table in tables.items():
                 with open(os.path.join(tdir, f"{kind}.tsv"), "w", encoding="utf-8") as f:
-                    results.write_tsv(table, f)
+                    results.write_tsv(own_columns(table), f)
     except (OSError, ValueError, subprocess.CalledProcessError) as e:
         if record["status"] in ("", 0):
             record["status"] = -1
@@ -605,8 +806,8 @@ def collect(out: str, run_ids: list[str]) -> list[dict]:
             rec = json.load(f)
         records.append(rec)
         tdir = os.path.join(rdir, "tables")
-        if not os.path.isdir(tdir):
-            continue
+        if rec["status"] != 0 or not os.path.isdir(tdir):
+            continue  # a failed run contributes no rows
         keys = {k: rec[k] for k in KEY_COLUMNS}
         for name in sorted(os.listdir(tdir)):
             kind = name[:-4]
@@ -616,14 +817,31 @@ def collect(out: str, run_ids: list[str]) -> list[dict]:
                 target.columns = _wider(target.columns, t.columns)
                 t = _pad(t, target.columns)
             target.rows.extend(t.rows)
-    runs = results.Table(RUN_COLUMNS, [[r[c] for c in RUN_COLUMNS] for r in records])
+    columns = run_columns(records)
+    runs = results.Table(columns, [[_cell(r, c) for c in columns] for r in records])
     with open(os.path.join(out, "runs.tsv"), "w", encoding="utf-8") as f:
         results.write_tsv(runs, f)
-    os.makedirs(os.path.join(out, "tables"), exist_ok=True)
+    # Tables of an earlier collection go: a kind no run has now has no table (the
+    # random-code entries' merged tables are theirs).
+    tables = os.path.join(out, "tables")
+    if os.path.isdir(inside(out, tables)):
+        for name in os.listdir(tables):
+            if "-null-" not in name:
+                remove(out, os.path.join(tables, name))
+    os.makedirs(tables, exist_ok=True)
     for name, t in merged.items():
         with open(os.path.join(out, "tables", f"{name}.tsv"), "w", encoding="utf-8") as f:
             results.write_tsv(_pad(t, t.columns), f)
     return records
+
+
+def _cell(record: dict, column: str):
+    if column in RUN_OPTIONS:
+        return record.get("options", {}).get(column, "")
+    v = record.get(column, "")
+    if column == "gap" and isinstance(v, float):
+        return format(v, f".{GAP_DIGITS}g")
+    return v
 
 
 def _wider(a: list[str], b: list[str]) -> list[str]:
@@ -647,14 +865,37 @@ def _load(path: str) -> tuple[dict, dict[str, Run]]:
 
 
 def _cmd_plan(args) -> int:
-    _, runs = _load(args.study)
-    cols = ["run", "program", "code", "matrix", "replicate", "keys", "seed", "draws", "parameters"]
+    loaded, runs = _load(args.study)
+    used = [o for o in RUN_OPTIONS if any(o in r.options for r in runs.values())]
+    cols = ["run", "program", "code", "matrix", "replicate", "keys", "seed", "draws"] + used
     t = results.Table(cols)
     for r in runs.values():
         t.rows.append([r.id, r.program, r.code, r.matrix, r.replicate, r.keys,
-                       "" if r.seed is None else r.seed, "" if r.draws is None else r.draws,
-                       r.parameters()])
+                       "" if r.seed is None else r.seed, "" if r.draws is None else r.draws]
+                      + [option_value(r.options[o]) if o in r.options else "" for o in used])
     results.write_tsv(t, sys.stdout)
+    shards = plan_shards(loaded)
+    if shards:
+        t = results.Table(["shard", "form", "code", "matrix", "coding", "seed", "first", "count"])
+        for h in shards.values():
+            t.rows.append([h.id, h.form, h.code, h.matrix,
+                           "all" if h.all_codings else (h.coding or "own"), h.seed, h.first,
+                           h.count])
+        sys.stdout.write("\n")
+        results.write_tsv(t, sys.stdout)
+    return 0
+
+
+def _cmd_shard(args) -> int:
+    study = load_yaml(args.study)
+    shards = plan_shards(study)
+    if args.shard not in shards:
+        print(f"bitfit study shard: no shard {args.shard} in {args.study}", file=sys.stderr)
+        return 2
+    failure = do_shard(study, shards[args.shard], args.out, args.bin)
+    if failure:
+        print(failure, file=sys.stderr)
+        return 1
     return 0
 
 
@@ -665,7 +906,8 @@ def _cmd_run(args) -> int:
         return 2
     record = do_run(study, runs[args.run], args.out, args.bin)
     report = failure_report(record)
-    with open(os.path.join(run_dir(args.out, args.run), "failure.txt"), "w", encoding="utf-8") as f:
+    with open(inside(args.out, os.path.join(run_dir(args.out, args.run), "failure.txt")), "w",
+              encoding="utf-8") as f:
         f.write(report + "\n" if report else "")
     if report:
         print(report, file=sys.stderr)
@@ -673,22 +915,29 @@ def _cmd_run(args) -> int:
 
 
 def _cmd_workdir(args) -> int:
-    study = load_yaml(args.study)
+    study, _ = _load(args.study)
     for key, name in (("codes", args.code), ("matrices", args.matrix)):
-        if name not in _named(study, key):
+        if name not in study[key]:
             print(shown(f"bitfit study workdir: no {key[:-1] if key == 'codes' else 'matrix'} "
                         f"named {name} in {args.study}"), file=sys.stderr)
             return 2
-    dest = made_dir(args.out, args.code, args.matrix)
+    dest = inside(args.out, made_dir(args.out, args.code, args.matrix))
+    status = inside(args.out, dest + ".status")
+    remove(args.out, status)
     try:
-        make_workdir(study, args.code, args.matrix, dest, args.bin)
+        make_workdir(study, args.code, args.matrix, dest, args.bin, args.out)
+        why = ""
     except (StudyError, OSError, subprocess.CalledProcessError) as e:
         # Recorded, not raised: the runs of this code and matrix report it and fail,
-        # the rest of the study goes on.
-        os.makedirs(dest, exist_ok=True)
+        # the rest of the study goes on; the next start of the study makes it again.
+        why = str(e)
+        remove(args.out, dest)
+        os.makedirs(dest)
         with open(os.path.join(dest, FAILED), "w", encoding="utf-8") as f:
-            f.write(f"{e}\n")
-        print(f"bitfit study workdir: {dest}: {e}", file=sys.stderr)
+            f.write(f"{why}\n")
+        print(f"bitfit study workdir: {dest}: {why}", file=sys.stderr)
+    with open(status, "w", encoding="utf-8") as f:
+        f.write(f"failed: {why}\n" if why else "made\n")
     return 0
 
 
@@ -707,7 +956,11 @@ def _guard(func):
     def wrapped(args):
         try:
             return func(args)
-        except (StudyError, OSError, subprocess.CalledProcessError) as e:
+        except StudyError as e:
+            for line in e.problems:
+                print(shown(f"bitfit study: {line}"), file=sys.stderr)
+            return 2
+        except (OSError, subprocess.CalledProcessError) as e:
             print(shown(f"bitfit study: {e}"), file=sys.stderr)
             return 2
     return wrapped
@@ -734,6 +987,12 @@ def register(sub) -> None:
     a.add_argument("out", help="the study's output directory")
     a.add_argument("--bin", help="directory of the programs (default: build/bin, then PATH)")
     a.set_defaults(func=_guard(_cmd_run))
+    a = s.add_parser("shard", help="run one shard of a random-code entry (exactfit)")
+    a.add_argument("study")
+    a.add_argument("shard")
+    a.add_argument("out", help="the study's output directory")
+    a.add_argument("--bin", help="directory of the programs (default: build/bin, then PATH)")
+    a.set_defaults(func=_guard(_cmd_shard))
     a = s.add_parser("collect", help="write runs.tsv and the per-program tables")
     a.add_argument("study")
     a.add_argument("out")

@@ -111,3 +111,46 @@ def test_gap_figure_from_runs_table_alone(tmp_path):
         assert t in svg, t
     step = (tmp_path / "s-stepweigh9-gap.svg").read_text()
     assert "0.00025" in step and "inf" not in step
+
+
+@pytest.mark.parametrize("pair_set, code, scale, label", [
+    # The sense forms divide by 61 whatever the code: rescaled to the code's own
+    # sense codons. The other forms' figure is a sum over counted partners / 64.
+    ("sense", "ugc.dat", 1.0, "over the 61 sense partners"),
+    ("sense", "ncbi02.dat", 61 / 60, "over the 60 sense partners"),
+    ("sense", "ncbi06.dat", 61 / 63, "over the 63 sense partners"),
+    ("neighbour", "ncbi02.dat", 1.0, "/ 64 (all partner codons)"),
+    ("pattern", "ncbi06.dat", 1.0, "/ 64 (all partner codons)"),
+    ("neighbour-sense", "ncbi02.dat", 1.0, "/ 64 (all partner codons)"),
+])
+def test_per_codon_divisor_follows_the_code(pair_set, code, scale, label):
+    from bitfit.study import read_code_table
+    names = read_code_table(os.path.join(REPO, "tests", "data", "codes", code))
+    stops = {a + b + c for a in "TCAG" for b in "TCAG" for c in "TCAG"
+             if names.get(a + b + c, "ter") == "ter"}
+    got_scale, got_label = plots.codon_measure(pair_set, stops)
+    assert got_scale == scale and got_label.endswith(label)
+
+
+def test_stop_codons_are_masked_and_sense_values_scaled(tmp_path):
+    reports, _ = results.read_report(os.path.join(GOLDEN, "annealfit6a", "reinject",
+                                                  "sa6fpnewdist.out"))
+    table = results.codon_table(reports)
+    stops = {"TAA", "TAG", "AGA", "AGG"}
+    plots.codon_heatmap(table, str(tmp_path / "c"), 1, "t", stops, 61 / 60, "label")
+    svg = (tmp_path / "c.svg").read_text()
+    assert svg.count(">stop<") == 4
+    assert f">{reports[0].codons['TTT'] * 61 / 60:.4f}<" in svg
+
+
+def png_size(path):
+    import struct
+    with open(path, "rb") as f:
+        head = f.read(24)
+    return struct.unpack(">II", head[16:24])
+
+
+def test_figures_are_drawn_at_150_dpi(tmp_path):
+    plot(tmp_path, "drift", os.path.join(GOLDEN, "driftscore", "seqscoresvdiverged.out"))
+    width, height = png_size(tmp_path / "drift.png")
+    assert width >= 900 and height >= 600   # 6 x 4.2 inches at 150 dpi, less the margins

@@ -68,21 +68,28 @@ def test_many_replicates_keep_distinct_draw_counts():
 
 
 @pytest.mark.parametrize("runs_text, message", [
-    ("- {program: annealfit6s, replicates: 2, keys: [abcdefgh, abcdefgx]}", "same number of draws"),
-    ("- {program: annealfit6s, replicates: 2, keys: [abcdefgh]}", "2 replicates but 1"),
-    ("- {program: driftscore, replicates: 2, seeds: [4, 4]}", "distinct seeds"),
-    ("- {program: driftscore, seeds: [0]}", "1 to 2147483646"),
+    ("- {program: annealfit6s, replicates: 2, keys: [abcdefgh, abcdefgx]}",
+     "runs[1].keys: two keystroke texts make the same number of draws"),
+    ("- {program: annealfit6s, replicates: 2, keys: [abcdefgh]}",
+     "runs[1].keys: 2 replicates but 1 keystroke texts"),
+    ("- {program: driftscore, replicates: 2, seeds: [4, 4]}", "runs[1].seeds: the seeds must be distinct"),
+    ("- {program: driftscore, seeds: [0]}", "runs[1].seeds[1]: expected a whole number from 1 to 2147483646, got 0"),
     ("- {program: codescore, replicates: 2, codings: ['000110110001101100011011']}",
-     "replicates would all be the same run"),
-    ("- {program: codescore}", "needs 'codings'"),
-    ("- {program: annealfit6s, options: {keys: abcdefgh}}", "not one a run sets"),
-    ("- {program: annealfit7}", "one of the suite's programs"),
-    ("- {program: annealfit6s, codes: [nuclear]}", "no code named"),
-    ("- {program: annealfit6s}\n- {program: annealfit6s}", "give each a 'name'"),
+     "runs[1].replicates: codescore draws no random numbers; its replicates would all be the same run"),
+    ("- {program: codescore}", "runs[1].codings: missing: codescore needs a list of 24-bit codings"),
+    ("- {program: annealfit6s, options: {keys: abcdefgh}}",
+     "runs[1].options.keys: annealfit6s takes no option keys from a study"),
+    ("- {program: annealfit7}", "runs[1].program: expected one of the suite's programs, got 'annealfit7' "
+                                "(did you mean 'annealfit9'?)"),
+    ("- {program: annealfit6s, codes: [nuclear]}", "runs[1].codes[1]: no code named 'nuclear'"),
+    ("- {program: annealfit6s}\n- {program: annealfit6s}",
+     "runs[2].name: runs[1] is named 'annealfit6s' too: give each entry a 'name'"),
 ])
 def test_faulty_study_is_refused(tmp_path, runs_text, message):
-    with pytest.raises(study.StudyError, match=message):
+    with pytest.raises(study.StudyError) as e:
         plan_of(BASE + "runs:\n" + runs_text + "\n", tmp_path)
+    [problem] = e.value.problems
+    assert problem == f"{tmp_path / 'study.yaml'}: {message}" or message in problem, problem
 
 
 def test_plan_command_lists_the_runs(tmp_path):
@@ -99,13 +106,13 @@ def test_plan_command_lists_the_runs(tmp_path):
 def test_command_line_of_a_run_uses_options_only(tmp_path):
     runs = plan_of(BASE + """
 runs:
-  - {program: annealfit6b, options: {ftol: 0.01, start: [1, 2, 3, 4, 5, 6], t: 1, m: 5, eta: 0.5}}
+  - {program: annealfit6b, options: {ftol: 1e-2, start: [1, 2, 3, 4, 5, 6], t: 1, m: 5, eta: 0.5}}
   - {program: driftscore, seeds: [7]}
 """, tmp_path)
     fit = runs["annealfit6b--standard--benner--r1"]
     argv = study.command(fit, "/bin/annealfit6b", "/w")
     assert argv == ["/bin/annealfit6b", "-C", "/w", "--go", "--keys=!!!!!!!!", "--code=ugc.dat",
-                    "--ftol=0.01", "--start=1,2,3,4,5,6", "--t=1", "--m=5", "--eta=0.5"]
+                    "--ftol=1e-2", "--start=1,2,3,4,5,6", "--t=1", "--m=5", "--eta=0.5"]
     drift = runs["driftscore--vertmito--benner--r1"]
     assert study.command(drift, "d", "/w") == ["d", "-C", "/w", "--seed=7", "--code=ugc.dat"]
 
@@ -160,6 +167,7 @@ codes:
 matrices:
   benner: {workdir: [--similarity, BENNER74]}
   unknown: {workdir: [--similarity, NO-SUCH-MATRIX]}
+  garbled: {workdir: [--similarity, BENNER74], files: {plomadnewdist2.dat: garbled.dat}}
 runs:
   - program: annealfit6s
     matrices: [benner]
@@ -184,8 +192,8 @@ runs:
   - name: broken
     program: annealfit6s
     codes: [standard]
-    matrices: [benner]
-    options: {ftol: 0.01, start: [1, 1, 1, 1, 1, 1], t: 1, m: not-a-number, eta: 0.5}
+    matrices: [garbled]
+    options: {ftol: 0.01, start: [1, 1, 1, 1, 1, 1], t: 1, m: 40, eta: 0.5}
 """
 
 
@@ -196,6 +204,7 @@ def tiny_study(tmp_path_factory):
         pytest.skip(why)
     base = tmp_path_factory.mktemp("study")
     (base / "study.yaml").write_text(TINY)
+    (base / "garbled.dat").write_text("1.0 abc\n")
     r = subprocess.run(["snakemake", "-s", os.path.join(REPO, "workflow", "Snakefile"),
                         "--cores", "2", "--keep-going", "--config",
                         "study=study.yaml", "out=out", f"bin={BIN}"],
@@ -224,12 +233,12 @@ def test_runs_table_has_one_row_per_run(tiny_study):
 def test_failed_run_is_reported_and_the_others_complete(tiny_study):
     base, r, rows = tiny_study
     assert r.returncode != 0
-    bad = rows["broken--standard--benner--r1"]
-    assert bad["status"] == 2 and "--m" in bad["error"]
-    line = [l for l in r.stderr.splitlines() if l.startswith("run broken--standard--benner--r1 failed")]
+    bad = rows["broken--standard--garbled--r1"]
+    assert bad["status"] == 2 and "plomadnewdist2.dat" in bad["error"]
+    line = [l for l in r.stderr.splitlines() if l.startswith("run broken--standard--garbled--r1 failed")]
     assert line, r.stderr[-3000:]
     assert "program annealfit6s" in line[0] and str(base / "out" / "runs") in line[0]
-    assert "error stream: " in line[0] and "--m" in line[0]
+    assert "error stream: " in line[0] and "plomadnewdist2.dat" in line[0]
 
 
 def test_working_directory_that_cannot_be_made_fails_its_runs_only(tiny_study):
@@ -307,7 +316,8 @@ def test_optimum_is_that_of_exactfit_by_hand_and_gap_is_relative(tiny_study, run
         form = [best_coding(base, row["program"], run) if a == "BEST" else a for a in form]
     [line] = exactfit(row["directory"], *form)
     assert row["optimum"] == float(line["optimum"])
-    assert row["gap"] == (row["best_cost"] - row["optimum"]) / row["optimum"]
+    # runs.tsv gives the gap with 4 significant digits.
+    assert row["gap"] == float(f"{(row['best_cost'] - row['optimum']) / row['optimum']:.4g}")
     assert row["gap"] > -1e-5
     assert row["counted_pairs"] == int(line["pairs"])
 
@@ -325,7 +335,7 @@ def test_step_search_best_point_is_its_closing_record(tiny_study):
 
 
 @pytest.mark.parametrize("run", ["driftscore--standard--benner--r1",
-                                 "broken--standard--benner--r1",
+                                 "broken--standard--garbled--r1",
                                  "nodata--standard--unknown--r1"])
 def test_no_optimum_where_no_form_or_no_result(tiny_study, run):
     _, _, rows = tiny_study
@@ -335,8 +345,12 @@ def test_no_optimum_where_no_form_or_no_result(tiny_study, run):
 @pytest.mark.parametrize("name, texts", [
     ("annealfit6s-cost-per-pair", ["median over replicates", "spread (max - min)", "standard",
                                    "vertmito", "cost per counted pair"]),
-    ("annealfit6s-codons", ["second base", "first base . third base", "best vertex"]),
-    ("driftscore-scores", ["plomad74100corrected", "plomadnormrecipdist", "seed"]),
+    ("annealfit6s-codons-standard--benner", ["second base", "first base . third base", "best vertex",
+                                             "standard x benner", "over the 61 sense partners",
+                                             ">stop<"]),
+    ("annealfit6s-codons-vertmito--benner", ["vertmito x benner", "over the 60 sense partners"]),
+    ("driftscore-scores", ["standard x benner", "plomad74100corrected", "(similarity)",
+                           "plomadnormrecipdist", "(distance)", "seed 1", "seed 2"]),
     ("codescore-cost-per-pair", ["median over replicates"]),
     ("annealfit6s-gap", ["relative gap of the best cost to the proven optimum",
                          "median over replicates", "spread (max - min)", "standard", "vertmito",
