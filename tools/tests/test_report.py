@@ -93,7 +93,8 @@ def test_report_holds_every_figure_with_the_caption_of_its_kind(report):
     assert len(figures) == 4
     for name in figures:
         item = results[f"out/figures/{name}"]
-        program, kind = name[:-len(".png")].split("-", 1)
+        program, rest = name[:-len(".png")].split("-", 1)
+        kind = next(k for k in CAPTIONS if rest == k or rest.startswith(k + "-"))
         assert item["data_uri"].startswith("data:image/png"), name
         assert CAPTIONS[kind] in " ".join(item["caption"].split()), name
         assert f"<tt class=\"docutils literal\">{program}</tt>" in item["caption"], name
