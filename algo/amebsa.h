@@ -46,7 +46,7 @@ struct Simplex {
   }
 };
 
-// One call at temperature temptr >= 0, until the budget `iter` is spent
+// One call at temperature step.temptr >= 0, until the budget `iter` is spent
 // (iter < 0 at a ranking) or the noisy values of the highest and lowest
 // vertices agree to the fractional tolerance ftol:
 // - sets ambsa.negtemp to -temptr;
@@ -59,9 +59,19 @@ struct Simplex {
 //   the reflection, and by ndim more per shrink; it is left as the call ends.
 // On return vertex 0 holds the vertex ranked lowest at the last ranking.
 // pb must hold at least ndim values; 1 <= s.ndim <= kMaxDim.
+// The best point ever tried and its cost, kept by the caller across calls.
+struct BestPoint {
+  std::span<float> pb;
+  float& yb;
+};
+// One call's temperature, tolerance and budget (left as the call ends).
+struct AmebsaStep {
+  float temptr;
+  float ftol;
+  std::int32_t& iter;
+};
 template <class Cost, class Gen = algo::Generator>
-void amebsa(Simplex& s, std::span<float> pb, float& yb, float ftol, Cost&& funk, std::int32_t& iter,
-            float temptr, algo::Ambsa& ambsa, Gen& gen);
+void amebsa(Simplex& s, BestPoint best, AmebsaStep step, Cost&& funk, algo::Ambsa& ambsa, Gen& gen);
 
 }  // namespace algo
 

@@ -54,8 +54,12 @@ float amotsa(Simplex& s, AmebsaWork& w, std::span<float> pb, float& yb, Cost& fu
 }  // namespace detail
 
 template <class Cost, class Gen>
-void amebsa(Simplex& s, std::span<float> pb, float& yb, float ftol, Cost&& funk, std::int32_t& iter,
-            float temptr, algo::Ambsa& ambsa, Gen& gen) {
+void amebsa(Simplex& s, BestPoint best, AmebsaStep step, Cost&& funk, algo::Ambsa& ambsa, Gen& gen) {
+  const std::span<float> pb = best.pb;
+  float& yb = best.yb;
+  const float ftol = step.ftol;
+  const float temptr = step.temptr;
+  std::int32_t& iter = step.iter;
   const int ndim = s.ndim;
   const int mpts = ndim + 1;
   assert(ndim >= 1 && ndim <= kMaxDim && pb.size() >= static_cast<std::size_t>(ndim));

@@ -100,7 +100,6 @@ float linsearch(std::span<float> weights, const std::function<float(std::span<co
   std::copy_n(weights.begin(), 6, memory.bestweights.begin());
   const CoordSearchResult r = coord_search(config, weights, memory, cost);
   const std::span<const float> best(memory.bestweights.data(), 6);
-  rec::write(rec::kOutUnit, best, r.bestdiff);
   std::copy(best.begin(), best.end(), weights.begin());
   return r.bestdiff;
 }

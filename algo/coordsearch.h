@@ -72,11 +72,10 @@ CoordSearchResult coord_search(const CoordSearchConfig& config, std::span<float>
                                const CoordSearchHooks& hooks = {});
 
 // The line search of the batch annealer: the search above with six weights,
-// step 0.1, reversal on equal costs, fresh memory, weights handed in; writes
-// the console record of the six best weights and the best cost; returns the
-// best cost and leaves the best weights in `weights`. When no evaluation costs
-// less than 100000.0, the best weights are the weights handed in (they are
-// also what the record shows).
+// step 0.1, reversal on equal costs, fresh memory, weights handed in; returns
+// the best cost and leaves the best weights in `weights` (the caller writes
+// its record). When no evaluation costs less than 100000.0, the best weights
+// are the weights handed in.
 float linsearch(std::span<float> weights, const std::function<float(std::span<const float>)>& cost);
 
 }  // namespace algo

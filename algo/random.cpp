@@ -152,10 +152,9 @@ void keyseed_text(Generator& gen, Ambsa& ambsa, std::string_view text8) {
   rec::write(rec::kOutUnit, "Random number generator initialised");
 }
 
-void keyseed(Generator& gen, Ambsa& ambsa) {
-  rec::write(rec::kOutUnit, "Enter sequence of random keystrokes (at least 8 chars)");
-  std::string randstart(8, ' ');
-  rec::read(rec::kInUnit, rec::chars(randstart, 8));
+void keyseed(Generator& gen, Ambsa& ambsa, const dialogue::Answers& answers) {
+  std::string randstart(kKeysPrompt.width, ' ');
+  dialogue::ask(kKeysPrompt, answers, rec::chars(randstart, kKeysPrompt.width));
   keyseed_text(gen, ambsa, randstart);
 }
 

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/dialogue.h"
+
 namespace algo {
 
 // The one shared annealing state of a program run: minus the current
@@ -75,11 +77,21 @@ class Generator {
 // padded with blanks, characters past the eighth play no part.
 std::uint64_t keyseed_draws(std::string_view text8);
 
-// Prompt "Enter sequence of random keystrokes (at least 8 chars)", one
-// free-form read of a character item of length 8 (a null answer leaves it
-// blank), the draws with ambsa.seed as idum, then the record
-// "Random number generator initialised".
-void keyseed(Generator& gen, Ambsa& ambsa);
+// The keystroke prompt: a free-form read of a character item of length 8 (a
+// null answer leaves it blank).
+inline constexpr dialogue::Prompt kKeysPrompt{
+    .option = "keys",
+    .kind = dialogue::Kind::Text,
+    .reads = 1,
+    .width = 8,
+    .shown = "Enter sequence of random keystrokes (at least 8 chars)",
+    .meaning = "keystrokes that seed the generator (see Keystrokes below)",
+    .member = "keyseed: the seeding text",
+};
+
+// Asks kKeysPrompt, makes the draws with ambsa.seed as idum, then writes the
+// record "Random number generator initialised".
+void keyseed(Generator& gen, Ambsa& ambsa, const dialogue::Answers& answers = {});
 // The same counting rule on a fixed text: no prompt, no read; the same closing record.
 void keyseed_text(Generator& gen, Ambsa& ambsa, std::string_view text8);
 

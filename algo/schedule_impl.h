@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cmath>
 
-#include "core/record.h"
 #include "algo/finite.h"
 
 namespace algo {
@@ -28,7 +27,7 @@ inline void reinject_best(Simplex& s, std::span<const float> pb) {
 
 template <class Cost, class Gen>
 void anneal_schedule(Simplex& s, std::span<float> pb, float& yb, const ScheduleParams& params, Cost&& funk,
-                     algo::Ambsa& ambsa, Gen& gen) {
+                     algo::Ambsa& ambsa, Gen& gen, const StepReport& report) {
   assert(s.ndim >= 2);  // vertex 3 exists
   const auto best = pb.first(static_cast<std::size_t>(s.ndim));
   float t = params.t;
@@ -42,9 +41,8 @@ void anneal_schedule(Simplex& s, std::span<float> pb, float& yb, const ScheduleP
       detail::reinject_best(s, best);
     }
     std::int32_t iter = params.m;
-    amebsa(s, best, yb, params.ftol, funk, iter, temptr, ambsa, gen);
-    rec::write(rec::kOutUnit, "T: ", temptr);
-    rec::write(rec::kOutUnit, "pb: ", std::span<const float>(best), " yb: ", yb);
+    amebsa(s, {.pb = best, .yb = yb}, {.temptr = temptr, .ftol = params.ftol, .iter = iter}, funk, ambsa, gen);
+    if (report) report(temptr, best, yb);
     temptr = (1.0f - params.eta) * temptr;
   }
 }

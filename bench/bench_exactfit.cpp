@@ -204,7 +204,8 @@ void BM_ShortAnnealingFit(benchmark::State& state) {
     float yb = 1.0e30f;
     for (float t = 100.0f; t >= 1.0e-6f; t = (1.0f - 0.3f) * t) {
       std::int32_t iter = 500;
-      algo::amebsa(s, std::span<float>(pb.data(), 6), yb, 0.001f, cost, iter, t, ambsa, gen);
+      algo::amebsa(s, {.pb = std::span<float>(pb.data(), 6), .yb = yb}, {.temptr = t, .ftol = 0.001f, .iter = iter}, cost,
+                   ambsa, gen);
     }
     best = yb;
     benchmark::DoNotOptimize(best);

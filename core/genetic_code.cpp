@@ -15,8 +15,7 @@ const std::array<const char*, 20> kAminoNames = {"ala", "arg", "asn", "asp", "cy
 namespace {
 
 constexpr int kTableUnit = units::kGeneticCode;
-constexpr std::size_t kNameLength = 14;
-constexpr std::string_view kPrompt = "What file holds the Genetic Code you wish to use?";
+constexpr std::size_t kNameLength = kCodePrompt.width;
 constexpr std::string_view kBlockMarker = " *  ";
 constexpr std::string_view kEndMarker = " end";
 
@@ -121,22 +120,22 @@ std::string before_first_block(const std::string& where, const ScanFault& fault)
 
 // The prompt, the file name (a 14-character field, blank-padded) and the
 // opening on unit 11; a unit already open on the same file keeps its position.
-void open_table(std::string& gcfilename, GcName mode) {
-  rec::write(rec::kOutUnit, kPrompt);
+void open_table(std::string& gcfilename, GcName mode, const dialogue::Answers& answers) {
   if (mode == GcName::FixedUgc) {
+    dialogue::show(kFixedCodePrompt);
     gcfilename = "ugc.dat";
     gcfilename.resize(kNameLength, ' ');
   } else {
     gcfilename.resize(kNameLength, ' ');
-    rec::read(rec::kInUnit, rec::chars(gcfilename, kNameLength));
+    dialogue::ask(kCodePrompt, answers, rec::chars(gcfilename, kNameLength));
   }
   rec::open(kTableUnit, gcfilename);
 }
 
 }  // namespace
 
-void readinugc(CodonTable& ugcmat, std::string& gcfilename, GcName mode) {
-  open_table(gcfilename, mode);
+void readinugc(CodonTable& ugcmat, std::string& gcfilename, GcName mode, const dialogue::Answers& answers) {
+  open_table(gcfilename, mode, answers);
   scan_table(ugcmat);
 }
 
@@ -177,8 +176,8 @@ void check_and_number(const CodonTable& ugcmat, AminoNumbers& ugcnummat, const s
 }  // namespace
 
 void read_genetic_code(CodonTable& ugcmat, AminoNumbers& ugcnummat, std::string& gcfilename,
-                       GcName mode) {
-  open_table(gcfilename, mode);
+                       GcName mode, const dialogue::Answers& answers) {
+  open_table(gcfilename, mode, answers);
   const ScanFault fault = scan_table(ugcmat);
   check_and_number(ugcmat, ugcnummat, gcfilename, fault);
 }

@@ -133,8 +133,15 @@ struct Target {
 
 // Free-form read of the targets in order (a span of floats counts as its
 // elements). A null value or a '/' leaves a target unchanged. Returns how many
-// targets received a value. Discards the rest of the last line read.
-int read_targets(int unit, std::span<const Target> targets);
+// targets received a value. Discards the rest of the last line read. When
+// the input ends before the first value and `at_end` is not empty, the run
+// is rejected with `at_end` (see reject) in place of the end-of-file
+// diagnostic.
+int read_targets(int unit, std::span<const Target> targets, std::string_view at_end = {});
+// A read of console input whose line is `text`, given in place of a typed
+// line (an answer given by option): the same free-form reading as a typed
+// line, so the same text gives the same value; the console is not read.
+int read_given(std::string_view text, std::span<const Target> targets);
 
 template <class... A>
 int read(int unit, A&&... a) {
@@ -205,12 +212,7 @@ class HoldSignals {
 };
 
 // ------------------------------------------- answers from the command line --
-// The k-th read of console input (counted from 0 over every read of unit 5)
-// takes answers[k] as the text of the line it reads, when that answer is set:
-// the text is read by the same free-form (or "(nA)") reading as a typed line,
-// so the same text gives the same value. Reads without an answer read the
-// console as usual. Call before the first read.
-void set_console_answers(std::vector<std::optional<std::string>> answers);
+// (Answers to prompts are given by name: core/dialogue.h.)
 // Every pause is answered go as if typed: its three messages are written and
 // no terminal is needed.
 void set_auto_go(bool on);

@@ -1,5 +1,4 @@
-// Answers given on the command line: console reads that take their text from
-// an option in place of the console, pauses answered go, and the checks that
+// Answers given on the command line: pauses answered go, and the checks that
 // an option's text is one value of the kind its prompt reads.
 #include <cstddef>
 #include <optional>
@@ -13,15 +12,9 @@
 namespace rec::detail {
 namespace {
 
-struct Answers {
-  std::vector<std::optional<std::string>> lines;
-  std::size_t reads = 0;  // reads of console input so far
-  bool auto_go = false;
-};
-
-Answers& answers() {
-  static Answers a;
-  return a;
+bool& auto_go() {
+  static bool on = false;
+  return on;
 }
 
 bool is_answer_separator(char ch) {
@@ -31,25 +24,13 @@ bool is_answer_separator(char ch) {
 
 }  // namespace
 
-const std::string* next_console_answer() {
-  Answers& a = answers();
-  const std::size_t k = a.reads++;
-  return k < a.lines.size() && a.lines[k] ? &*a.lines[k] : nullptr;
-}
-
-bool pauses_answered_go() { return answers().auto_go; }
+bool pauses_answered_go() { return auto_go(); }
 
 }  // namespace rec::detail
 
 namespace rec {
 
-void set_console_answers(std::vector<std::optional<std::string>> lines) {
-  detail::Answers& a = detail::answers();
-  a.lines = std::move(lines);
-  a.reads = 0;
-}
-
-void set_auto_go(bool on) { detail::answers().auto_go = on; }
+void set_auto_go(bool on) { detail::auto_go() = on; }
 
 bool is_word_answer(std::string_view text) {
   if (text.empty()) return false;

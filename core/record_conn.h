@@ -120,10 +120,7 @@ class Input final : public CharSource {
 // Prepares a connection for a read (prompts shown first, a written file cut).
 Conn& begin_read(int unit, std::string_view format);
 
-// Answers from the command line: the text for the next read of console input
-// when one was given (every call counts one read), and whether pauses are
-// answered go.
-const std::string* next_console_answer();
+// Whether pauses are answered go (set from the command line).
 bool pauses_answered_go();
 
 }  // namespace rec::detail

@@ -75,36 +75,33 @@ namespace rec {
 
 using namespace detail;
 
-int read_targets(int unit, std::span<const Target> targets) {
-  if (unit == kInUnit) {
-    if (const std::string* answer = next_console_answer()) {
-      begin_read(unit, "list io");
-      const TextListResult r = read_list(*answer + "\n", targets);
-      if (r.failure != ReadFailure::None) fail_read(unit, r.failure, "list in");
-      return r.count;
-    }
-  }
+int read_targets(int unit, std::span<const Target> targets, std::string_view at_end) {
   Conn& c = begin_read(unit, "list io");
-  if (c.eof) fatal(unit, "read start", "end of file");
+  if (c.eof) {
+    if (!at_end.empty()) reject(at_end);
+    fatal(unit, "read start", "end of file");
+  }
   Input in(unit, c);
   const ListResult r = read_list(in, targets);
   if (r.failure != ReadFailure::None) {
-    if (r.failure == ReadFailure::EndOfFile) c.eof = true;
+    if (r.failure == ReadFailure::EndOfFile) {
+      c.eof = true;
+      if (!at_end.empty() && r.count == 0) reject(at_end);
+    }
     fail_read(unit, r.failure, "list in");
   }
   if (r.ended) c.eof = true;
   return r.count;
 }
 
+int read_given(std::string_view text, std::span<const Target> targets) {
+  begin_read(kInUnit, "list io");
+  const TextListResult r = read_list(std::string(text) + "\n", targets);
+  if (r.failure != ReadFailure::None) fail_read(kInUnit, r.failure, "list in");
+  return r.count;
+}
+
 void readf_chars(int unit, std::string_view format, std::string& item, std::size_t n) {
-  if (unit == kInUnit) {
-    if (const std::string* answer = next_console_answer()) {
-      begin_read(unit, format);
-      item = answer->substr(0, std::min(n, answer->find('\n')));
-      item.resize(n, ' ');
-      return;
-    }
-  }
   Conn& c = begin_read(unit, format);
   if (c.eof) fatal(unit, "read start", "end of file");
   Input in(unit, c);

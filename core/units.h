@@ -9,5 +9,7 @@ inline constexpr int kResult = 12;       // the fit report's result file; the bi
 inline constexpr int kMatrix = 13;       // the distance matrix, read at start
 inline constexpr int kAllScores = 14;    // the fit report's all-scores file
 inline constexpr int kParameters = 15;   // the tuner's parameter records, the list programs' result records
+inline constexpr int kList = 16;         // exactfit's bit-code list
+inline constexpr int kRandomCode = 17;   // exactfit's random codes, one table file each
 
 }  // namespace units

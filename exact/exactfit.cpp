@@ -13,16 +13,17 @@
 #include "core/cost.h"
 #include "core/progress.h"
 #include "core/record.h"
+#include "core/units.h"
 #include "exact/random_codes.h"
 
 namespace exact {
 
 namespace {
 
-constexpr int kMatrixUnit = 13;
-constexpr int kListUnit = 16;
-constexpr int kResultUnit = 12;
-constexpr int kAllScoresUnit = 14;
+constexpr int kMatrixUnit = units::kMatrix;
+constexpr int kListUnit = units::kList;
+constexpr int kResultUnit = units::kResult;
+constexpr int kAllScoresUnit = units::kAllScores;
 constexpr std::string_view kReportHeader = "          T          C          A          G";
 
 // The shortest text that reads back as the same value.
@@ -523,7 +524,7 @@ void random_codes_lines(const FormRow& row, const Inputs& in, const RandomCodesR
     const gc::AminoNumbers numbers = permuted_code(in.numbers, taken);
     if (run.write_codes) {
       const std::string file = (std::filesystem::path(*run.write_codes) / ("random" + std::to_string(k) + ".dat")).string();
-      constexpr int kCodeUnit = 17;
+      constexpr int kCodeUnit = units::kRandomCode;
       rec::open_result(kCodeUnit, file);
       std::istringstream text(code_table_text(numbers));
       for (std::string l; std::getline(text, l);) rec::writef(kCodeUnit, "(A)", l);

@@ -59,12 +59,6 @@ void write_reports(const algo::Simplex& s, const cost::Funk& funk) {
   for (int i = 0; i < s.mp(); ++i) funk(s.vertex(i), 1);
 }
 
-template <class T>
-void ask(std::string_view prompt, T& value) {
-  rec::write(rec::kOutUnit, prompt);
-  rec::read(rec::kInUnit, value);
-}
-
 float power_of_two(int n) {
   float v = 1.0f;
   for (int k = 1; k <= n; ++k) v *= 2.0f;
@@ -86,7 +80,14 @@ std::string AnnealFit::check() const {
   return "";
 }
 
-void annealfit(const AnnealFit& program) {
+std::vector<dialogue::Prompt> AnnealFit::dialogue() const {
+  namespace p = algo::prompts;
+  return {algo::kKeysPrompt, gc::kCodePrompt, p::kFtol, p::kStartHeading, dialogue::with_reads(p::kStart, form.nweights),
+          p::kT, p::kM, p::kEta};
+}
+
+void annealfit(const AnnealFit& program, const dialogue::Answers& answers) {
+  namespace prompts = algo::prompts;
   const int ndim = program.form.nweights;
   assert(program.coding.width * 3 == ndim);
 
@@ -97,9 +98,9 @@ void annealfit(const AnnealFit& program) {
 
   algo::Generator gen(algo::Generator::Kind::Ran1);
   algo::Ambsa ambsa;
-  algo::keyseed(gen, ambsa);
+  algo::keyseed(gen, ambsa, answers);
 
-  families::read_code(d, gc::GcName::Ask, program.coding);
+  families::read_code(d, gc::GcName::Ask, program.coding, answers);
   const cost::Funk funk(program.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore,
                         {.result = kResultUnit, .allscores = kAllScoresUnit});
 
@@ -108,24 +109,22 @@ void annealfit(const AnnealFit& program) {
   std::array<float, algo::kMaxDim> pb{};  // zeros until the first trial point
   float yb = kSentinel;
   algo::ScheduleParams params;
-  ask("Enter ftol", params.ftol);
-  rec::write(rec::kOutUnit, "Enter initial starting point");
-  for (std::int32_t j = 1; j <= ndim; ++j) {
-    rec::write(rec::kOutUnit, "Starting point bit ", j);
-    rec::read(rec::kInUnit, s.p[0][j - 1]);
-  }
+  dialogue::ask(prompts::kFtol, answers, params.ftol);
+  dialogue::show(prompts::kStartHeading);
+  dialogue::ask(prompts::kStart, answers, std::span<float>(s.p[0].data(), ndim));
 
   build_simplex(s, program.start);
   evaluate_vertices(s, funk);
   rec::write(rec::kOutUnit, "y:", s.costs());
 
-  ask("Enter initial temperature", params.t);
-  ask("Enter m", params.m);
-  ask("Enter eta", params.eta);
+  dialogue::ask(prompts::kT, answers, params.t);
+  dialogue::ask(prompts::kM, answers, params.m);
+  dialogue::ask(prompts::kEta, answers, params.eta);
   params.reinject = program.reinject;
 
   algo::anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
-                  [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen);
+                  [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen,
+                        families::write_schedule_step);
 
   families::write_final_simplex(s, funk, families::VertexRecords::Written);
   write_reports(s, funk);
@@ -149,23 +148,36 @@ std::uint64_t grid_size(const TuneGrid& grid) {
          count(grid.c_first, grid.c_last, grid.c_step);
 }
 
-void annealtune(const TuneGrid& grid) {
-  constexpr int ndim = 6;
-  constexpr std::array<float, ndim> kStart = {10.0f, 10.0f, 10.0f, 9.0f, 10.0f, 10.0f};
+std::vector<dialogue::Prompt> TuneGrid::dialogue() const {
+  namespace p = algo::prompts;
+  return {algo::kKeysPrompt,
+          gc::kFixedCodePrompt,
+          dialogue::shown_only(p::kFtol, "shown before every run with the grid's tolerance"),
+          dialogue::shown_only(p::kStartHeading, "shown with the grid's fixed starting point"),
+          dialogue::shown_only(p::kT, "shown with the run's temperature from the grid"),
+          dialogue::shown_only(p::kM, "shown with the run's step budget from the grid"),
+          dialogue::shown_only(p::kEta, "shown with the run's cooling fraction from the grid")};
+}
+
+void annealtune(const TuneGrid& grid, const dialogue::Answers& answers) {
+  namespace prompts = algo::prompts;
+  const AnnealFit& fit = kTuneFit;
+  const int ndim = fit.form.nweights;
+  assert(static_cast<std::size_t>(ndim) == grid.start.size());
   constexpr std::string_view kParamsFormat = "(F8.6,A1,F8.1,A1,F8.1,A1,F8.6,A1,6(F8.5,A1),F12.4)";
 
   families::Workspace d;
-  rec::open_result(kResultUnit, "sasearch6fs.out");
-  families::read_matrix(d, "plomadnewdist.dat", {.maxscore = false});
-  rec::open_result(kAllScoresUnit, "sasearchallscores6fs2.out");
-  rec::open_result(kParamsUnit, "findbestsaparams2.out");
+  rec::open_result(kResultUnit, fit.result_file);
+  families::read_matrix(d, fit.matrix_file, {.shift = fit.matrix_shift, .maxscore = fit.maxscore});
+  rec::open_result(kAllScoresUnit, fit.allscores_file);
+  rec::open_result(kParamsUnit, kTuneParamsFile);
 
   algo::Generator gen(algo::Generator::Kind::Ran2);
   algo::Ambsa ambsa;
-  algo::keyseed(gen, ambsa);
+  algo::keyseed(gen, ambsa, answers);
 
-  families::read_code(d, gc::GcName::FixedUgc, bits::codings::counting_order(true));
-  const cost::Funk funk(cost::forms::sense, d.xorcodemat, d.ugcnummat, d.scoremat, 0.0f,
+  families::read_code(d, gc::GcName::FixedUgc, fit.coding);
+  const cost::Funk funk(fit.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore,
                         {.result = kResultUnit, .allscores = kAllScoresUnit});
 
   // pb carries over from run to run; every run resets yb, so its first trial
@@ -178,38 +190,39 @@ void annealtune(const TuneGrid& grid) {
       for (int c = grid.c_first; c <= grid.c_last; c += grid.c_step) {
         line.update(done++);
         algo::ScheduleParams params;
-        params.ftol = 1.0f / (10.0f * 10.0f);
+        params.ftol = grid.ftol;
         params.t = power_of_two(a);
         params.m = static_cast<std::int32_t>(power_of_two(b));
         params.eta = 1.0f / static_cast<float>(c);
-        params.reinject = true;
+        params.reinject = fit.reinject;
         float yb = kSentinel;
 
-        rec::write(rec::kOutUnit, "Enter ftol");
+        rec::write(rec::kOutUnit, prompts::kFtol.shown);
         rec::write(rec::kOutUnit, params.ftol);
-        rec::write(rec::kOutUnit, "Enter initial starting point");
-        for (std::int32_t j = 1; j <= ndim; ++j) rec::write(rec::kOutUnit, "Starting point bit ", j);
+        rec::write(rec::kOutUnit, prompts::kStartHeading.shown);
+        for (std::int32_t j = 1; j <= ndim; ++j) rec::write(rec::kOutUnit, prompts::kStart.shown, j);
 
         algo::Simplex s;
         s.ndim = ndim;
-        std::copy(kStart.begin(), kStart.end(), s.p[0].begin());
-        build_simplex(s, SimplexStart::ShiftedCopies);
+        std::copy(grid.start.begin(), grid.start.end(), s.p[0].begin());
+        build_simplex(s, fit.start);
         evaluate_vertices(s, funk);
         rec::write(rec::kOutUnit, "y:", s.costs());
 
-        rec::write(rec::kOutUnit, "Enter initial temperature");
+        rec::write(rec::kOutUnit, prompts::kT.shown);
         rec::write(rec::kOutUnit, params.t);
-        rec::write(rec::kOutUnit, "Enter m");
+        rec::write(rec::kOutUnit, prompts::kM.shown);
         rec::write(rec::kOutUnit, params.m);
-        rec::write(rec::kOutUnit, "Enter eta");
+        rec::write(rec::kOutUnit, prompts::kEta.shown);
         rec::write(rec::kOutUnit, params.eta);
 
         algo::anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
-                        [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen);
+                        [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen,
+                        families::write_schedule_step);
 
         // The record's parameters are computed afresh from the counters, as for the run.
         rec::ItemList record;
-        record.add(1.0f / (10.0f * 10.0f));
+        record.add(grid.ftol);
         record.add(" ");
         record.add(power_of_two(a));
         record.add(" ");

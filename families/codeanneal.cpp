@@ -27,9 +27,9 @@ constexpr int kNdim = 6;
 // the program's own.
 void write_pass_heading(const algo::Simplex& s) {
   rec::write(rec::kOutUnit, "y:", s.costs());
-  rec::write(rec::kOutUnit, "Enter initial temperature");
-  rec::write(rec::kOutUnit, "Enter m");
-  rec::write(rec::kOutUnit, "Enter eta");
+  rec::write(rec::kOutUnit, algo::prompts::kT.shown);
+  rec::write(rec::kOutUnit, algo::prompts::kM.shown);
+  rec::write(rec::kOutUnit, algo::prompts::kEta.shown);
 }
 
 // One report per vertex, in vertex order, into the entry's label file. The
@@ -52,7 +52,7 @@ int anneal_passes(algo::Simplex& s, std::span<float> pb, float& yb, float lineco
   do {
     ++pass;
     write_pass_heading(s);
-    algo::anneal_schedule(s, pb, yb, program.schedule, cost, ambsa, gen);
+    algo::anneal_schedule(s, pb, yb, program.schedule, cost, ambsa, gen, families::write_schedule_step);
   } while (yb > target && pass < program.max_passes);
   return pass;
 }
@@ -77,11 +77,12 @@ void codeanneal(const BatchAnneal& program) {
     const auto search_cost = [&funk](std::span<const float> w) { return funk(w, 0); };
 
     float yb = 100000.0f;
-    rec::write(rec::kOutUnit, "Enter initial starting point");
-    rec::write(rec::kOutUnit, "Starting point bit ", std::int32_t{4});
+    rec::write(rec::kOutUnit, algo::prompts::kStartHeading.shown);
+    rec::write(rec::kOutUnit, algo::prompts::kStart.shown, std::int32_t{4});
 
     std::array<float, kNdim> weights{};
     const float linecost = algo::linsearch(weights, search_cost);
+    rec::write(rec::kOutUnit, weights, linecost);  // the line search's best weights and cost
 
     s.shifted_copies(weights, program.simplex_offset);
     for (int i = 0; i < s.mp(); ++i) s.y[i] = funk(s.vertex(i), 0);
@@ -95,6 +96,14 @@ void codeanneal(const BatchAnneal& program) {
     algo::require_finite(subject, pb, yb);
     algo::require_finite(subject + ", ", s);
   });
+}
+
+std::vector<dialogue::Prompt> BatchAnneal::dialogue() const {
+  namespace p = algo::prompts;
+  return {gc::kFixedCodePrompt, dialogue::shown_only(p::kStartHeading, "shown; the line search starts from zero"),
+          dialogue::shown_only(p::kT, "shown; the program's own temperature is used"),
+          dialogue::shown_only(p::kM, "shown; the program's own step budget is used"),
+          dialogue::shown_only(p::kEta, "shown; the program's own cooling fraction is used")};
 }
 
 std::string BatchAnneal::check() const {

@@ -8,9 +8,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "families/listfit.h"
 #include "algo/schedule.h"
+#include "core/dialogue.h"
 
 namespace listfit {
 
@@ -24,6 +26,8 @@ struct BatchAnneal {
 
   // Empty when the row can run; otherwise what is wrong with it.
   std::string check() const;
+  // The prompts the program shows (it answers them itself).
+  std::vector<dialogue::Prompt> dialogue() const;
 };
 
 // Schedule passes over one entry's simplex: each pass writes the record "y:"

@@ -3,7 +3,15 @@
 // "plomadnewdist.dat", one result record per coding in "SCFallbcscores.out".
 #pragma once
 
+#include <vector>
+
+#include "core/dialogue.h"
+#include "core/genetic_code.h"
+
 namespace listfit {
+
+// The one prompt the program shows, before every entry: it reads "ugc.dat".
+inline std::vector<dialogue::Prompt> codescore_dialogue() { return {gc::kFixedCodePrompt}; }
 
 // Runs the whole program from start-up to the last entry; returns normally at
 // the end (the caller stops). Each result record reaches its file as it is made.

@@ -109,11 +109,11 @@ std::optional<PairScore> score_block(int unit, std::string_view label, const Cop
   return not_finite;
 }
 
-void run(const Preset& preset, std::int32_t seed) {
+void run(const Preset& preset, std::int32_t seed, const dialogue::Answers& answers) {
   gc::CodonTable ugcmat;
   gc::AminoNumbers ugcnummat{};
   std::string gcfilename;
-  gc::read_genetic_code(ugcmat, ugcnummat, gcfilename, gc::GcName::Ask);
+  gc::read_genetic_code(ugcmat, ugcnummat, gcfilename, gc::GcName::Ask, answers);
 
   // A copy has one place per sense codon; a code of stops alone has nothing to diverge.
   if (sense_count(ugcmat) == 0)

@@ -47,6 +47,8 @@ struct Preset {
 
   // Empty when the row can run; otherwise what is wrong with it.
   std::string check() const;
+  // The prompts in the order the program asks them.
+  std::vector<dialogue::Prompt> dialogue() const { return {gc::kCodePrompt}; }
 };
 
 inline constexpr Preset kDriftscore{
@@ -104,6 +106,6 @@ std::optional<PairScore> score_block(int unit, std::string_view label, const Cop
 // copies from `seed` (-5 unless given: a replicate passes -N for its number
 // N), opens the result file and scores the six blocks. Files are closed by
 // rec::stop().
-void run(const Preset& preset, std::int32_t seed = kSeed);
+void run(const Preset& preset, std::int32_t seed = kSeed, const dialogue::Answers& answers = {});
 
 }  // namespace divergence

@@ -16,6 +16,11 @@ std::string_view vertex_format(int ndim) {
 
 }  // namespace
 
+void write_schedule_step(float temptr, std::span<const float> pb, float yb) {
+  rec::write(rec::kOutUnit, "T: ", temptr);
+  rec::write(rec::kOutUnit, "pb: ", pb, " yb: ", yb);
+}
+
 void write_final_simplex(const algo::Simplex& s, const cost::Funk& funk, VertexRecords vertex_records) {
   rec::write(rec::kOutUnit, "******final output********");
   rec::write(rec::kOutUnit, "y: ", s.costs());

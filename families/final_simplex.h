@@ -1,12 +1,18 @@
-// The console block that ends an annealing fit: the final simplex.
+// The console records of an annealing fit's schedule: one pair per
+// temperature step, and the block that ends the fit, the final simplex.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "algo/amebsa.h"
 #include "core/cost.h"
 
 namespace families {
+
+// The records of one schedule step: "T: " temptr, then "pb: " pb " yb: " yb
+// (an algo::StepReport).
+void write_schedule_step(float temptr, std::span<const float> pb, float yb);
 
 enum class VertexRecords : std::uint8_t {
   Written,  // each vertex's weights and its cost evaluated afresh

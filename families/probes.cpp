@@ -11,14 +11,7 @@
 #include "algo/finite.h"
 #include "families/workspace.h"
 
-namespace stepsearch {
-
-void read_weights(std::span<float> weights, std::string_view label) {
-  for (std::size_t i = 0; i < weights.size(); ++i) {
-    rec::write(rec::kOutUnit, label, static_cast<std::int32_t>(i + 1), "?");
-    rec::read(rec::kInUnit, weights[i]);
-  }
-}
+namespace probes {
 
 void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation evaluation) {
   const std::int32_t count = funk.pair_count();
@@ -60,11 +53,15 @@ std::string WeightProbe::check() const {
   return "";
 }
 
-void run(const WeightProbe& probe) {
+std::vector<dialogue::Prompt> WeightProbe::dialogue() const {
+  return {gc::kCodePrompt, dialogue::with_reads(kWeightsPrompt, 6)};
+}
+
+void run(const WeightProbe& probe, const dialogue::Answers& answers) {
   families::Workspace ws;
-  families::start_up(ws, probe.matrix_file, bits::codings::counting_order(false));
+  families::start_up(ws, probe.matrix_file, bits::codings::counting_order(false), answers);
   std::array<float, 6> weights{};
-  read_weights(weights, "Weight ");
+  dialogue::ask(kWeightsPrompt, answers, weights);
   const cost::Funk funk(probe.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
   switch (probe.then) {
     case WeightProbe::Then::CostOnce: {
@@ -83,4 +80,4 @@ void run(const WeightProbe& probe) {
   }
 }
 
-}  // namespace stepsearch
+}  // namespace probes

@@ -1,22 +1,27 @@
-// Start-up, weight dialogue and the paused coordinate search shared by the
-// weight probes (weighprobe, weighprobe2, weighprobe3), the typed-start step
-// searches and the step-memory probe.
+// The weight probes (weighprobe, weighprobe2, weighprobe3): their presets,
+// the paused coordinate search, and the typed-weights prompt they share with
+// the step searches (families/stepsearch.h).
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/bitcode.h"
 #include "core/cost_form.h"
+#include "core/dialogue.h"
 #include "core/genetic_code.h"
 #include "core/matrix.h"
 
-namespace stepsearch {
+namespace probes {
 
-// For i = 1 .. weights.size(): the prompt record (label, i, "?"), then a
-// free-form read of one real into weights[i - 1].
-void read_weights(std::span<float> weights, std::string_view label);
+// The typed weights: for i = 1 .. n the prompt record ("Weight ", i, "?"),
+// then a free-form read of one real into weight i. `reads` is the number of
+// weights of the program (see dialogue::with_reads).
+inline constexpr dialogue::Prompt kWeightsPrompt{
+    .option = "weights", .kind = dialogue::Kind::Reals, .shown = "Weight ", .after = "?", .counter = 'i',
+    .meaning = "the starting weights, one per bit", .member = "the typed weights (the search's start)"};
 
 // The cost that weighprobe2 and weighprobe3 compute themselves: the neighbour
 // pairs, stop codons fitted to 0 and maxscore, no report, no console output.
@@ -50,6 +55,8 @@ struct WeightProbe {
 
   // Empty when the row can run; otherwise what is wrong with it.
   std::string check() const;
+  // The prompts in the order the program asks them.
+  std::vector<dialogue::Prompt> dialogue() const;
 };
 
 inline constexpr WeightProbe weighprobe{
@@ -60,6 +67,6 @@ inline constexpr WeightProbe weighprobe3{
     .matrix_file = "plomadnewdist2.dat", .form = kOwnCost, .then = WeightProbe::Then::SearchWithRunningCost};
 
 // The whole run of a weight probe after rec::init.
-void run(const WeightProbe& probe);
+void run(const WeightProbe& probe, const dialogue::Answers& answers = {});
 
-}  // namespace stepsearch
+}  // namespace probes

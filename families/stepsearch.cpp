@@ -42,20 +42,24 @@ void search(const StepSearch& program, const cost::Funk& funk, std::span<float> 
 
 }  // namespace
 
-void run(const StepSearch& program) {
+std::vector<dialogue::Prompt> StepSearch::dialogue() const {
+  return {gc::kCodePrompt, dialogue::with_reads(probes::kWeightsPrompt, search.nweights)};
+}
+
+void run(const StepSearch& program, const dialogue::Answers& answers) {
   rec::open(units::kResult, "nfsearch4.out");  // kept open for the run, never written
   families::Workspace ws;
-  families::start_up(ws, program.matrix_file, coding_of(program));
+  families::start_up(ws, program.matrix_file, coding_of(program), answers);
   std::array<float, 9> store{};
   const std::span<float> weights = std::span(store).first(program.search.nweights);
-  stepsearch::read_weights(weights, "Weight ");
+  dialogue::ask(probes::kWeightsPrompt, answers, weights);
   const cost::Funk funk(program.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
   search(program, funk, weights);
 }
 
 namespace {
 
-constexpr int kResultUnit = 12;
+constexpr int kResultUnit = units::kResult;
 
 // One report block: the weights and the cost, an empty record, the per-codon
 // table of signed figures.
@@ -114,13 +118,16 @@ std::string StepSearch::check() const {
   return "";
 }
 
-void stepweigh6v() {
-  rec::open_result(units::kResult, "nfsearchv2.out");
+std::vector<dialogue::Prompt> stepweigh6v_dialogue() { return {gc::kCodePrompt, kNumberedWeightsPrompt}; }
+
+void stepweigh6v(const dialogue::Answers& answers) {
+  const StepMemory& program = kStepweigh6v;
+  rec::open_result(units::kResult, program.result_file);
   families::Workspace ws;
-  families::start_up(ws, "plomadnewdist.dat", bits::codings::counting_order(false));
+  families::start_up(ws, program.matrix_file, bits::codings::counting_order(false), answers);
   std::array<float, 6> weights{};
-  read_weights(weights, "Weight #");
-  const cost::Funk funk(cost::forms::sense_unreported, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
+  dialogue::ask(kNumberedWeightsPrompt, answers, weights);
+  const cost::Funk funk(program.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
   step_memory_search(funk, weights);
 }
 

@@ -5,10 +5,12 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/bitcode.h"
 #include "algo/coordsearch.h"
 #include "core/cost_form.h"
+#include "core/dialogue.h"
 
 namespace stepsearch {
 
@@ -23,6 +25,8 @@ struct StepSearch {
 
   // Empty when the row can run; otherwise what is wrong with it.
   std::string check() const;
+  // The prompts in the order the program asks them.
+  std::vector<dialogue::Prompt> dialogue() const;
 };
 
 inline constexpr StepSearch stepweigh6{
@@ -63,7 +67,7 @@ bits::Coding coding_of(const StepSearch& program);
 // asks for the typed weights (program.search.nweights of them), runs the
 // search from them and writes the record of the best weights and the best
 // cost.
-void run(const StepSearch& program);
+void run(const StepSearch& program, const dialogue::Answers& answers = {});
 
 // stepweigh6v: moves one weight per iteration by its own remembered step,
 // takes the move back and reverses that step when the cost did not fall, and
@@ -75,6 +79,21 @@ void step_memory_search(const cost::Funk& funk, std::span<float> weights);
 // The step-memory probe stepweigh6v: result file "nfsearchv2.out", start-up
 // with "plomadnewdist.dat" and the codes 00 01 10 11, six typed weights, then
 // step_memory_search.
-void stepweigh6v();
+void stepweigh6v(const dialogue::Answers& answers = {});
+
+// stepweigh6v's files and cost.
+struct StepMemory {
+  const char* matrix_file;
+  const char* result_file;  // one report block per new lowest cost
+  cost::CostForm form;
+};
+inline constexpr StepMemory kStepweigh6v{
+    .matrix_file = "plomadnewdist.dat", .result_file = "nfsearchv2.out", .form = cost::forms::sense_unreported};
+
+// stepweigh6v's six typed weights: the prompt record is ("Weight #", i, "?").
+inline constexpr dialogue::Prompt kNumberedWeightsPrompt{
+    .option = "weights", .kind = dialogue::Kind::Reals, .reads = 6, .shown = "Weight #", .after = "?",
+    .counter = 'i', .meaning = "the starting weights, one per bit", .member = "the typed weights (the search's start)"};
+std::vector<dialogue::Prompt> stepweigh6v_dialogue();
 
 }  // namespace stepsearch

@@ -10,10 +10,11 @@
 #include "core/bitcode.h"
 #include "core/genetic_code.h"
 #include "core/matrix.h"
+#include "core/units.h"
 
 namespace families {
 
-inline constexpr int kMatrixUnit = 13;
+inline constexpr int kMatrixUnit = units::kMatrix;
 
 struct Workspace {
   mat::DistanceMatrix scoremat{};
@@ -37,10 +38,11 @@ void read_matrix(Workspace& ws, std::string_view file, MatrixRead how = {});
 
 // Reads the genetic code (asked for, or "ugc.dat") on unit 11 and numbers it,
 // then builds the codon bits and the flip table of `coding`.
-void read_code(Workspace& ws, gc::GcName name, const bits::Coding& coding);
+void read_code(Workspace& ws, gc::GcName name, const bits::Coding& coding, const dialogue::Answers& answers = {});
 
 // The start-up of the weight probes and step searches: the matrix with its
 // maximum, then the genetic code asked for and the flip table of `coding`.
-void start_up(Workspace& ws, std::string_view matrix_file, const bits::Coding& coding);
+void start_up(Workspace& ws, std::string_view matrix_file, const bits::Coding& coding,
+              const dialogue::Answers& answers);
 
 }  // namespace families

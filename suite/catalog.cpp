@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 
 #include "core/bitcode.h"
@@ -21,49 +22,15 @@ namespace suite {
 
 namespace {
 
-// ------------------------------------------------------------- dialogues --
-constexpr std::string_view kGcPrompt = "What file holds the Genetic Code you wish to use?";
-
-Prompt keys_prompt() {
-  return {"keys", AnswerKind::Text, 1, 8, "Enter sequence of random keystrokes (at least 8 chars)",
-          "keystrokes that seed the generator (see Keystrokes below)"};
-}
-Prompt code_prompt() {
-  return {"code", AnswerKind::FileName, 1, 14, kGcPrompt, "the genetic code table file"};
-}
-Prompt fixed_code_prompt() {
-  return {"", AnswerKind::None, 0, 0, kGcPrompt, "shown; the program reads \"ugc.dat\""};
-}
-Prompt none(std::string_view shown, std::string_view meaning) { return {"", AnswerKind::None, 0, 0, shown, meaning}; }
-
-std::vector<Prompt> anneal_dialogue(int n) {
-  return {
-      keys_prompt(),
-      code_prompt(),
-      {"ftol", AnswerKind::Real, 1, 0, "Enter ftol",
-       "tolerance: a simplex call ends when its vertex costs agree to this fraction"},
-      none("Enter initial starting point", "heading of the starting point"),
-      {"start", AnswerKind::Reals, n, 0, "Starting point bit j", "the weights of the first vertex, one per bit"},
-      {"t", AnswerKind::Real, 1, 0, "Enter initial temperature", "temperature of the first schedule step"},
-      {"m", AnswerKind::Integer, 1, 0, "Enter m", "step budget: simplex moves allowed at each temperature"},
-      {"eta", AnswerKind::Real, 1, 0, "Enter eta", "cooling fraction: each step multiplies the temperature by 1 - eta"},
-  };
-}
-
-std::vector<Prompt> weights_dialogue(int n, std::string_view shown) {
-  return {code_prompt(),
-          {"weights", AnswerKind::Reals, n, 0, shown, "the starting weights, one per bit"}};
-}
-
 // --------------------------------------------------------------- runners --
-void run_codeanneal(const Replicate& r) {
+void run_codeanneal(const Replicate& r, const dialogue::Answers&) {
   listfit::BatchAnneal program;
   if (!r.keys.empty()) program.seed_text = std::string_view(r.keys).substr(0, 8);
   listfit::codeanneal(program);
 }
 
-void run_drift(const divergence::Preset& preset, const Replicate& r) {
-  divergence::run(preset, r.seed > 0 ? -r.seed : divergence::kSeed);
+void run_drift(const divergence::Preset& preset, const Replicate& r, const dialogue::Answers& answers) {
+  divergence::run(preset, r.seed > 0 ? -r.seed : divergence::kSeed, answers);
 }
 
 // What each fitting program's cost is made of, taken from its preset.
@@ -72,7 +39,19 @@ CostModel anneal_model(const annealing::AnnealFit& f) {
           .maxscore = f.maxscore, .report = ReportTo::Files, .result_file = f.result_file,
           .allscores_file = f.allscores_file};
 }
-CostModel probe_model(const stepsearch::WeightProbe& probe) {
+CostModel list_model(const listfit::ListFit& fit) {
+  return {.form = fit.form, .list_skips_stop_pairs = fit.skip_stop_pairs, .matrix_file = fit.matrix_file,
+          .maxscore = fit.maxscore,
+          .report = fit.form.report == cost::Report::Never ? ReportTo::Nothing : ReportTo::LabelFile};
+}
+Results list_results(const listfit::ListFit& fit) {
+  return {.list_file = fit.list_file, .list_entries = fit.entries, .list_results = fit.result_file};
+}
+CostModel step_memory_model(const stepsearch::StepMemory& program) {
+  return {.form = program.form, .coding = bits::codings::counting_order(false), .matrix_file = program.matrix_file,
+          .maxscore = true};
+}
+CostModel probe_model(const probes::WeightProbe& probe) {
   return {.form = probe.form, .coding = bits::codings::counting_order(false), .matrix_file = probe.matrix_file,
           .maxscore = true, .closing_record = true};
 }
@@ -101,29 +80,30 @@ Program annealing_fit(std::string_view name, std::string_view summary) {
   return {.name = name,
           .summary = summary,
           .family = Family::AnnealingFit,
-          .dialogue = anneal_dialogue(n),
+          .dialogue = preset.dialogue(),
           .reads = {preset.matrix_file},
           .writes = std::move(writes),
           .pauses = preset.form.console == cost::Console::RunningAndPauses,
           .example = n == 9 ? kAnnealExample9 : kAnnealExample6,
           .cost = anneal_model(preset),
-          .run = [](const Replicate&) { annealing::annealfit(preset); },
+          .results = {.final_simplex = true},
+          .run = [](const Replicate&, const dialogue::Answers& a) { annealing::annealfit(preset, a); },
           .check = [] { return preset.check(); }};
 }
 
 // The row of a weight probe (six typed weights, pausing).
-template <const stepsearch::WeightProbe& preset>
+template <const probes::WeightProbe& preset>
 Program weight_probe(std::string_view name, std::string_view summary) {
   return {.name = name,
           .summary = summary,
           .family = Family::StepSearch,
-          .dialogue = weights_dialogue(6, "Weight i?"),
+          .dialogue = preset.dialogue(),
           .reads = {preset.matrix_file},
           .writes = {},
           .pauses = true,
           .example = kPausedWeightsExample6,
           .cost = probe_model(preset),
-          .run = [](const Replicate&) { stepsearch::run(preset); },
+          .run = [](const Replicate&, const dialogue::Answers& a) { probes::run(preset, a); },
           .check = [] { return preset.check(); }};
 }
 
@@ -134,7 +114,7 @@ Program step_search(std::string_view name, std::string_view summary) {
   return {.name = name,
           .summary = summary,
           .family = Family::StepSearch,
-          .dialogue = weights_dialogue(n, "Weight i?"),
+          .dialogue = preset.dialogue(),
           .reads = {preset.matrix_file},
           .writes = {"nfsearch4.out (opened, never written)"},
           .pauses = preset.pass_line_and_pause,
@@ -142,7 +122,8 @@ Program step_search(std::string_view name, std::string_view summary) {
                      : n == 9                   ? kWeightsExample9
                                                 : kWeightsExample6,
           .cost = step_model(preset),
-          .run = [](const Replicate&) { stepsearch::run(preset); },
+          .results = {.closing_weights = preset.search.nweights},
+          .run = [](const Replicate&, const dialogue::Answers& a) { stepsearch::run(preset, a); },
           .check = [] { return preset.check(); }};
 }
 
@@ -155,6 +136,41 @@ std::vector<std::string_view> drift_reads(const divergence::Preset& preset) {
   return files;
 }
 
+// The values each program uses without asking, from its preset.
+std::vector<Setting> batch_settings(const listfit::BatchAnneal& b) {
+  return {{"keys", std::string(b.seed_text), "the seeding text, counted like typed keystrokes", "keys"},
+          {"ftol", decimal(b.schedule.ftol), "tolerance of every simplex call"},
+          {"t", decimal(b.schedule.t), "temperature of the first schedule step"},
+          {"m", std::to_string(b.schedule.m), "step budget at each temperature"},
+          {"eta", decimal(b.schedule.eta), "cooling fraction of each step"},
+          {"offset", decimal(b.simplex_offset), "vertex i + 1 is the line-search point with weight i raised by this"},
+          {"tolerance", decimal(b.tolerance), "passes repeat while the best cost exceeds the line search's by more"},
+          {"passes", std::to_string(b.max_passes), "most schedule passes per coding"}};
+}
+std::vector<Setting> tune_settings(const annealing::TuneGrid& g) {
+  std::string start;
+  for (float w : g.start) {
+    if (!start.empty()) start.push_back(',');
+    start.append(decimal(w));
+  }
+  const auto range = [](std::string_view base, int first, int last) {
+    std::string r(base);
+    r.append(std::to_string(first)).append("..").append(std::to_string(last));
+    return r;
+  };
+  std::string divisors = range("1/", g.c_first, g.c_last);
+  divisors.append(" step ").append(std::to_string(g.c_step));
+  return {{"ftol", decimal(g.ftol), "tolerance of every run"},
+          {"start", start, "starting point of every run"},
+          {"t", range("2^", g.a_first, g.a_last), "initial temperatures, 2 to these powers"},
+          {"m", range("2^", g.b_first, g.b_last), "step budgets, 2 to these powers"},
+          {"eta", divisors, "cooling fractions, 1 over these divisors"},
+          {"runs", std::to_string(annealing::grid_size(g)), "runs of the grid"}};
+}
+std::vector<Setting> drift_settings() {
+  return {{"seed", std::to_string(-divergence::kSeed), "replicate: the generator starts from -N", "seed"}};
+}
+
 std::vector<Program> make_programs() {
   return {
       {.name = "matprep",
@@ -164,7 +180,7 @@ std::vector<Program> make_programs() {
        .reads = {"plomad74100corrected.dat"},
        .writes = {"plomadnewdist2.dat"},
        .example = "-C run1",
-       .run = [](const Replicate&) { inputtools::matprep(); }},
+       .run = [](const Replicate&, const dialogue::Answers&) { inputtools::matprep(); }},
       annealing_fit<annealing::kAnnealfit6a>(
           "annealfit6a", "fits six bit weights by annealing over the pairs whose flips touch one base"),
       annealing_fit<annealing::kAnnealfit6s>(
@@ -184,44 +200,40 @@ std::vector<Program> make_programs() {
       {.name = "annealtune",
        .summary = "runs the annealing fit over a grid of 330 temperatures, step budgets and cooling fractions",
        .family = Family::AnnealingFit,
-       .dialogue = {keys_prompt(), fixed_code_prompt(),
-                    none("Enter ftol", "shown before every run with the grid's value (0.01)"),
-                    none("Enter initial starting point", "shown with the fixed start 10,10,10,9,10,10"),
-                    none("Enter initial temperature", "shown with the grid's value, 2^10 to 2^15"),
-                    none("Enter m", "shown with the grid's value, 2^4 to 2^14"),
-                    none("Enter eta", "shown with the grid's value, 1/1 to 1/81")},
-       .reads = {"plomadnewdist.dat", "ugc.dat"},
-       .writes = {"sasearch6fs.out", "sasearchallscores6fs2.out", "findbestsaparams2.out"},
+       .dialogue = annealing::TuneGrid{}.dialogue(),
+       .reads = {annealing::kTuneFit.matrix_file, "ugc.dat"},
+       .writes = {annealing::kTuneFit.result_file, annealing::kTuneFit.allscores_file, annealing::kTuneParamsFile},
        .example = "--keys abcdefgh > tune.log",
-       .cost = CostModel{.form = cost::forms::sense, .coding = bits::codings::counting_order(true),
-                        .matrix_file = "plomadnewdist.dat", .report = ReportTo::Files,
-                        .result_file = "sasearch6fs.out", .allscores_file = "sasearchallscores6fs2.out"},
-       .run = [](const Replicate&) { annealing::annealtune(); },
+       .cost = anneal_model(annealing::kTuneFit),
+       .settings = tune_settings(annealing::TuneGrid{}),
+       .results = {.parameters = annealing::kTuneParamsFile},
+       .run = [](const Replicate&, const dialogue::Answers& a) { annealing::annealtune({}, a); },
        .check = [] { return annealing::TuneGrid{}.check(); }},
       {.name = "codescore",
        .summary = "fits six bit weights for every coding of a bit-code list by the fixed-step coordinate search",
        .family = Family::ListFit,
-       .dialogue = {fixed_code_prompt()},
-       .reads = {"bclist.dat", "plomadnewdist.dat", "ugc.dat"},
-       .writes = {"SCFallbcscores.out", "one (empty) file per label", "SCFsearchallscores6fs.out (never written)"},
+       .dialogue = listfit::codescore_dialogue(),
+       .reads = {listfit::kCodescore.list_file, listfit::kCodescore.matrix_file, "ugc.dat"},
+       .writes = {listfit::kCodescore.result_file, "one (empty) file per label",
+                  "SCFsearchallscores6fs.out (never written)"},
        .example = "-C run1 > codescore.log",
-       .cost = CostModel{.form = cost::forms::sense_unreported, .list_skips_stop_pairs = true,
-                        .matrix_file = "plomadnewdist.dat"},
-       .run = [](const Replicate&) { listfit::codescore(); },
+       .cost = list_model(listfit::kCodescore),
+       .results = list_results(listfit::kCodescore),
+       .run = [](const Replicate&, const dialogue::Answers&) { listfit::codescore(); },
        .check = [] { return listfit::kCodescore.check(); }},
       {.name = "codeanneal",
        .summary = "fits six bit weights for every coding of a list by a line search, then annealing",
        .family = Family::ListFit,
-       .dialogue = {fixed_code_prompt(), none("Enter initial starting point", "shown; the line search starts from zero"),
-                    none("Enter initial temperature", "shown; the temperature is 250.0"),
-                    none("Enter m", "shown; the step budget is 750"),
-                    none("Enter eta", "shown; the cooling fraction is 0.8")},
-       .reads = {"bclist4.dat", "plomadnewdist2.dat", "ugc.dat"},
-       .writes = {"allbcscores.out", "one report file per label", "sasearchallscores6fs.out (never written)"},
+       .dialogue = listfit::BatchAnneal{}.dialogue(),
+       .reads = {listfit::kCodeanneal.list_file, listfit::kCodeanneal.matrix_file, "ugc.dat"},
+       .writes = {listfit::kCodeanneal.result_file, "one report file per label",
+                  "sasearchallscores6fs.out (never written)"},
        .extra = Extra::SeedText,
        .example = "--keys seed0002 > codeanneal.log",
-       .cost = CostModel{.form = cost::forms::neighbour_result_only, .matrix_file = "plomadnewdist2.dat",
-                        .maxscore = true, .report = ReportTo::LabelFile},
+       .cost = list_model(listfit::kCodeanneal),
+       .settings = batch_settings(listfit::BatchAnneal{}),
+       .results = {.final_simplex = true, .list_file = listfit::kCodeanneal.list_file,
+                   .list_entries = listfit::kCodeanneal.entries, .list_results = listfit::kCodeanneal.result_file},
        .run = run_codeanneal,
        .check = [] { return listfit::BatchAnneal{}.check(); }},
       {.name = "codelister",
@@ -231,12 +243,12 @@ std::vector<Program> make_programs() {
        .reads = {"bitcodelist.prn"},
        .writes = {"bclist5.dat"},
        .example = "-C run1",
-       .run = [](const Replicate&) { inputtools::codelister(); }},
-      weight_probe<stepsearch::weighprobe>(
+       .run = [](const Replicate&, const dialogue::Answers&) { inputtools::codelister(); }},
+      weight_probe<probes::weighprobe>(
           "weighprobe", "a coordinate search from six typed weights, pausing after every evaluation"),
-      weight_probe<stepsearch::weighprobe2>(
+      weight_probe<probes::weighprobe2>(
           "weighprobe2", "the cost of six typed weights over the neighbour pairs, then a pause"),
-      weight_probe<stepsearch::weighprobe3>(
+      weight_probe<probes::weighprobe3>(
           "weighprobe3", "the paused search of weighprobe, showing running costs"),
       step_search<stepsearch::stepweigh6>(
           "stepweigh6", "a fixed-step coordinate search from six typed weights, sense pairs, step 0.1"),
@@ -249,37 +261,49 @@ std::vector<Program> make_programs() {
       {.name = "stepweigh6v",
        .summary = "a step-memory search from six typed weights, one report block per new lowest cost (runs until interrupted)",
        .family = Family::StepSearch,
-       .dialogue = weights_dialogue(6, "Weight #i?"),
-       .reads = {"plomadnewdist.dat"},
-       .writes = {"nfsearchv2.out"},
+       .dialogue = stepsearch::stepweigh6v_dialogue(),
+       .reads = {stepsearch::kStepweigh6v.matrix_file},
+       .writes = {stepsearch::kStepweigh6v.result_file},
        .example = kWeightsExample6,
-       .cost = CostModel{.form = cost::forms::sense_unreported, .coding = bits::codings::counting_order(false),
-                        .matrix_file = "plomadnewdist.dat", .maxscore = true},
-       .run = [](const Replicate&) { stepsearch::stepweigh6v(); }},
+       .cost = step_memory_model(stepsearch::kStepweigh6v),
+       .results = {.closing_weights = 6},
+       .run = [](const Replicate&, const dialogue::Answers& a) { stepsearch::stepweigh6v(a); }},
       {.name = "driftscore",
        .summary = "scores 20 randomly diverged copies of the genetic code under six distance matrices",
        .family = Family::Divergence,
-       .dialogue = {code_prompt()},
+       .dialogue = divergence::kDriftscore.dialogue(),
        .reads = drift_reads(divergence::kDriftscore),
        .writes = {"seqscoresvdiverged.out"},
        .extra = Extra::Seed,
        .example = "--code ugc.dat --seed 7",
-       .run = [](const Replicate& r) { run_drift(divergence::kDriftscore, r); },
+       .settings = drift_settings(),
+       .results = {.scores = divergence::kDriftscore.result_file},
+       .run = [](const Replicate& r, const dialogue::Answers& a) { run_drift(divergence::kDriftscore, r, a); },
        .check = [] { return divergence::kDriftscore.check(); }},
       {.name = "driftscore2",
        .summary = "driftscore with the fourth matrix computed from the similarity matrix",
        .family = Family::Divergence,
-       .dialogue = {code_prompt()},
+       .dialogue = divergence::kDriftscore2.dialogue(),
        .reads = drift_reads(divergence::kDriftscore2),
        .writes = {"seqscoresvdiverged2.out"},
        .extra = Extra::Seed,
        .example = "--code ugc.dat --seed 7",
-       .run = [](const Replicate& r) { run_drift(divergence::kDriftscore2, r); },
+       .settings = drift_settings(),
+       .results = {.scores = divergence::kDriftscore2.result_file},
+       .run = [](const Replicate& r, const dialogue::Answers& a) { run_drift(divergence::kDriftscore2, r, a); },
        .check = [] { return divergence::kDriftscore2.check(); }},
   };
 }
 
 }  // namespace
+
+std::string decimal(float v) {
+  std::array<char, 32> buf{};
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
+  std::string s(buf.data(), r.ptr);
+  if (s.find_first_of(".en") == std::string::npos) s += ".0";
+  return s;
+}
 
 std::string_view family_name(Family f) {
   switch (f) {

@@ -1,8 +1,9 @@
 // The table of the suite's 23 programs. Each row is one program: what it
-// does, the family runner and preset it runs, its dialogue (every prompt in
-// order, the option that answers it, the kind of answer, how many console
-// reads it answers, what it means), the files it reads and writes by fixed
-// name, whether it pauses, and the options it has beyond its dialogue. The
+// does, the family runner and preset it runs, its dialogue (taken from the
+// preset: every prompt in order, the option that answers it, the kind of
+// answer, what it means, the member it sets), the files it reads and writes
+// by fixed name, whether it pauses, and the options it has beyond its
+// dialogue. The
 // command line, --help, the README's option lists and the tests all come
 // from these rows.
 #pragma once
@@ -15,6 +16,7 @@
 
 #include "core/bitcode.h"
 #include "core/cost_form.h"
+#include "core/dialogue.h"
 
 namespace suite {
 
@@ -22,23 +24,10 @@ enum class Family : std::uint8_t { AnnealingFit, ListFit, StepSearch, Divergence
 
 std::string_view family_name(Family f);
 
-enum class AnswerKind : std::uint8_t {
-  None,      // the prompt is shown, nothing is read
-  Text,      // a text of at least `width` characters (the first `width` are kept)
-  FileName,  // the name of an existing file, at most `width` characters
-  Real,
-  Integer,
-  Reals,     // `reads` reals, one per console read, given as R,R,...
-};
-
-struct Prompt {
-  std::string_view option;  // the option that answers it, without "--"; empty for AnswerKind::None
-  AnswerKind kind;
-  int reads;                // console reads it answers (0 for AnswerKind::None)
-  int width;                // characters kept of a Text, field length of a FileName
-  std::string_view shown;   // the prompt as the console shows it
-  std::string_view meaning; // one line for the researcher
-};
+// A prompt of a program's dialogue: its row lives with the family preset
+// that asks it (core/dialogue.h).
+using AnswerKind = dialogue::Kind;
+using Prompt = dialogue::Prompt;
 
 // Options a program has beyond its dialogue.
 enum class Extra : std::uint8_t {
@@ -77,6 +66,31 @@ struct CostModel {
   bool closing_record = false;  // the searches and probes; not the step-memory search, which runs until stopped
 };
 
+// A value the program uses without asking for it, from its preset: shown by
+// --help as [VALUE] and by --describe.
+struct Setting {
+  std::string_view name;
+  std::string value;
+  std::string_view meaning;
+  std::string_view option = {};  // the option that changes it, without "--"; empty when fixed
+};
+
+// A real as the settings show it: the shortest text that reads back as the
+// same single-precision value, with a decimal point ("250.0", "0.8", "1e-06").
+std::string decimal(float v);
+
+// What a program's console and files hold beyond its fit reports, for tools
+// that read its results.
+struct Results {
+  bool final_simplex = false;          // the final simplex on the console
+  int closing_weights = 0;             // weights of a step search's closing record on the console (0: none)
+  std::string_view parameters = {};    // the tuner's parameter records, one per run
+  std::string_view list_file = {};     // the bit-code list it reads ...
+  int list_entries = 0;                // ... and how many entries it reads
+  std::string_view list_results = {};  // one result record per list entry
+  std::string_view scores = {};        // the divergence scorers' score table
+};
+
 struct Program {
   std::string_view name;
   std::string_view summary;  // one line
@@ -88,7 +102,11 @@ struct Program {
   Extra extra = Extra::None;
   std::string_view example;  // the arguments of one example command line
   std::optional<CostModel> cost = std::nullopt;  // the programs that fit weights
-  void (*run)(const Replicate&);  // the family runner with the program's preset
+  std::vector<Setting> settings = {};
+  Results results = {};
+  // The family runner with the program's preset; answers given by option
+  // reach their prompts by name.
+  void (*run)(const Replicate&, const dialogue::Answers&);
   // The preset's check: empty when the row can run, else what is wrong.
   // None for the programs without a preset (the input tools, stepweigh6v).
   std::string (*check)() = nullptr;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "core/record.h"
+#include "suite/describe.h"
 
 namespace suite {
 
@@ -100,9 +101,7 @@ std::string seed_problem(const std::string& value, std::int32_t& seed) {
 Parsed parse(const Program& program, std::span<const std::string> args) {
   Parsed out;
   Invocation& inv = out.invocation;
-  int total_reads = 0;
-  for (const Prompt& p : program.dialogue) total_reads += p.reads;
-  inv.answers.assign(static_cast<std::size_t>(total_reads), std::nullopt);
+  inv.answers = dialogue::Answers(std::string(program.name));
   std::vector<std::string> seen;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -124,7 +123,7 @@ Parsed parse(const Program& program, std::span<const std::string> args) {
       out.error = name + ": " + problem;
       return out;
     };
-    const bool flag = bare == "help" || bare == "version" || bare == "go";
+    const bool flag = bare == "help" || bare == "version" || bare == "describe" || bare == "go";
     if (!flag && bare != "-C" && bare != "dir" && !suite_option(bare)) return fail("unknown option");
     if (flag && value) return fail("takes no value");
     if (!flag && !value) {
@@ -139,6 +138,8 @@ Parsed parse(const Program& program, std::span<const std::string> args) {
       inv.help = true;
     } else if (bare == "version") {
       inv.version = true;
+    } else if (bare == "describe") {
+      inv.describe = true;
     } else if (bare == "-C" || bare == "dir") {
       if (value->empty()) return fail("needs a directory");
       inv.dir = *value;
@@ -152,21 +153,16 @@ Parsed parse(const Program& program, std::span<const std::string> args) {
       if (value->size() < 8) return fail("needs at least 8 characters, got " + std::to_string(value->size()));
       inv.replicate.keys = *value;
     } else {
-      int first_read = 0;
       const Prompt* prompt = nullptr;
-      for (const Prompt& p : program.dialogue) {
-        if (p.kind != AnswerKind::None && p.option == bare) {
-          prompt = &p;
-          break;
-        }
-        first_read += p.reads;
+      for (const Prompt* p : program.options()) {
+        if (p->option == bare) prompt = p;
       }
       if (prompt == nullptr) {
         return fail("not an option of " + std::string(program.name));
       }
       std::vector<std::string> texts;
       if (const std::string p = prompt_answers(*prompt, *value, texts); !p.empty()) return fail(p);
-      for (std::size_t k = 0; k < texts.size(); ++k) inv.answers[static_cast<std::size_t>(first_read) + k] = texts[k];
+      inv.answers.give(bare, std::move(texts));
       if (prompt->kind == AnswerKind::FileName) inv.input_files.emplace_back(name, *value);
     }
   }
@@ -275,7 +271,7 @@ constexpr std::string_view kKeystrokeRule =
 std::string help_text(const Program& program) {
   std::string s;
   s += "Usage: " + usage_line(program) + "\n";
-  s += "       " + std::string(program.name) + " --help | --version\n\n";
+  s += "       " + std::string(program.name) + " --help | --version | --describe\n\n";
   s += wrapped(std::string(program.name) + ": " + std::string(program.summary) + ".", 0, 0) + "\n";
   if (program.dialogue.empty()) {
     s += "The program asks nothing on the console.\n\n";
@@ -289,20 +285,31 @@ std::string help_text(const Program& program) {
       std::string meaning(p.meaning);
       if (p.kind == AnswerKind::Text) meaning += " (at least " + std::to_string(p.width) + " characters)";
       if (p.kind == AnswerKind::FileName) meaning += " (at most " + std::to_string(p.width) + " characters)";
-      entry(s, left, in_quotes(p.shown), meaning);
+      entry(s, left, in_quotes(dialogue::shown_text(p)), meaning);
+    }
+    s += "\n";
+  }
+  if (!program.settings.empty()) {
+    s += "Settings, the values the program uses without asking (an option named\n"
+         "beside one changes it for the run):\n";
+    for (const Setting& d : program.settings) {
+      const std::string left = std::string(d.name) + (d.option.empty() ? "" : " (--" + std::string(d.option) + ")");
+      entry(s, left, std::string(d.meaning) + " [" + d.value + "]");
     }
     s += "\n";
   }
   s += "Options:\n";
   if (program.extra == Extra::Seed)
-    entry(s, "--seed N", "replicate N (1 to 2147483646): the generator starts from -N;",
-          "--seed 5 is the run without the option");
+    entry(s, "--seed N", "replicate N (1 to 2147483646): the generator starts from -N",
+          "(see the setting seed)");
   if (program.extra == Extra::SeedText)
-    entry(s, "--keys TEXT", "seeding text in place of \"kelvo3ma\" (at least 8 characters)");
+    entry(s, "--keys TEXT", "seeding text in place of the program's own (at least 8 characters;",
+          "see the setting keys)");
   if (program.pauses) entry(s, "--go", "answer every pause with go, as if typed (no terminal needed)");
   entry(s, "-C DIR, --dir DIR", "run in the working directory DIR");
   entry(s, "--help", "show this text");
   entry(s, "--version", "show the suite's version");
+  entry(s, "--describe", "print the program's row of the program table as JSON");
   s += "\n";
   bool keys = program.extra == Extra::SeedText;
   for (const Prompt* p : program.options()) keys = keys || p->option == "keys";
@@ -333,22 +340,23 @@ int main(std::string_view name, int argc, char** argv) {
     };
     if (!parsed.error.empty()) refuse(parsed.error);
     const Invocation& inv = parsed.invocation;
-    if (inv.help || inv.version) {
-      const std::string text = inv.help ? help_text(*program) : version_line(*program) + "\n";
+    if (inv.help || inv.version || inv.describe) {
+      const std::string text = inv.help       ? help_text(*program)
+                               : inv.describe ? describe(*program)
+                                              : version_line(*program) + "\n";
       std::fwrite(text.data(), 1, text.size(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 2;
     }
     if (!inv.dir.empty() && ::chdir(inv.dir.c_str()) != 0)
       refuse(inv.dir_option + ": cannot work in " + in_quotes(inv.dir) + ": " + std::strerror(errno));
     if (const std::string problem = check_input_files(inv); !problem.empty()) refuse(problem);
-    rec::set_console_answers(inv.answers);
     rec::set_auto_go(inv.go);
     rec::init();
-    program->run(inv.replicate);
+    program->run(inv.replicate, inv.answers);
     rec::stop();
   }
   rec::init();
-  program->run(Replicate{});
+  program->run(Replicate{}, dialogue::Answers{});
   rec::stop();
 }
 

@@ -19,11 +19,13 @@ namespace suite {
 struct Invocation {
   bool help = false;
   bool version = false;
+  bool describe = false;
   std::string dir;         // empty: the current directory
   std::string dir_option;  // as written: "-C" or "--dir"
   bool go = false;
-  // The text of each console read in dialogue order; unset reads come from the console.
-  std::vector<std::optional<std::string>> answers;
+  // The answers given by option, by the option's name; prompts without one
+  // read the console.
+  dialogue::Answers answers;
   // Input files named by options, with the option: checked once the run's directory is entered.
   std::vector<std::pair<std::string, std::string>> input_files;
   Replicate replicate;

@@ -92,7 +92,7 @@ TEST_P(Ranking, NegativeBudgetRanksOnceAndSwapsTheLowestIntoRowZero) {
   float yb = 100000.0f;
   std::int32_t iter = -1;
   algo::Ambsa ambsa;
-  algo::amebsa(s, pb, yb, 0.0f, cost, iter, c.temptr, ambsa, gen);
+  algo::amebsa(s, {.pb = pb, .yb = yb}, {.temptr = c.temptr, .ftol = 0.0f, .iter = iter}, cost, ambsa, gen);
 
   EXPECT_EQ(log.events, "DDD");
   EXPECT_EQ(iter, -1);
@@ -151,7 +151,7 @@ TEST_P(OneStep, MakesExactlyOneStep) {
   float yb = c.yb_before;
   std::int32_t iter = 0;
   algo::Ambsa ambsa;
-  algo::amebsa(s, pb, yb, 1.0e-6f, cost, iter, 0.0f, ambsa, gen);
+  algo::amebsa(s, {.pb = pb, .yb = yb}, {.temptr = 0.0f, .ftol = 1.0e-6f, .iter = iter}, cost, ambsa, gen);
 
   EXPECT_EQ(log.events, c.events);
   EXPECT_EQ(iter, c.iter_after);
@@ -225,7 +225,7 @@ TEST(Amebsa, ContractionIsJudgedAgainstYhiAsTheReflectionLeftIt) {
   float yb = 100000.0f;
   std::int32_t iter = 0;
   algo::Ambsa ambsa;
-  algo::amebsa(s, pb, yb, 1.0e-6f, cost, iter, 1.0f, ambsa, gen);
+  algo::amebsa(s, {.pb = pb, .yb = yb}, {.temptr = 1.0f, .ftol = 1.0e-6f, .iter = iter}, cost, ambsa, gen);
 
   EXPECT_EQ(log.events, "DDD" "ED" "ED" "EE" "DDD");
   // The contraction starts from the accepted reflection (1,-1).
@@ -249,7 +249,7 @@ TEST(Amebsa, AcceptedTrialStoresItsCostWithoutNoise) {
   float yb = 100000.0f;
   std::int32_t iter = 0;
   algo::Ambsa ambsa;
-  algo::amebsa(s, pb, yb, 1.0e-6f, cost, iter, 1.0f, ambsa, gen);
+  algo::amebsa(s, {.pb = pb, .yb = yb}, {.temptr = 1.0f, .ftol = 1.0e-6f, .iter = iter}, cost, ambsa, gen);
   EXPECT_EQ(log.events, "DDD" "ED" "DDD");
   EXPECT_EQ(iter, -1);
   EXPECT_EQ(vertex(s, 2), (Point{1, -1}));
@@ -282,7 +282,7 @@ TEST_P(Stopping, BudgetOrTolerance) {
   float yb = 100000.0f;
   std::int32_t iter = c.iter_before;
   algo::Ambsa ambsa;
-  algo::amebsa(s, pb, yb, c.ftol, cost, iter, 0.0f, ambsa, gen);
+  algo::amebsa(s, {.pb = pb, .yb = yb}, {.temptr = 0.0f, .ftol = c.ftol, .iter = iter}, cost, ambsa, gen);
   EXPECT_EQ(static_cast<int>(log.points.size()), c.evaluations);
   EXPECT_EQ(iter, c.iter_after);
 }
@@ -322,7 +322,7 @@ TEST(Amebsa, AtZeroTemperatureMinimisesLikeADownhillSimplex) {
   std::int32_t iter = 5000;
   algo::Ambsa ambsa;
   algo::Generator gen(algo::Generator::Kind::Ran1);
-  algo::amebsa(s, pb, yb, 1.0e-6f, bowl, iter, 0.0f, ambsa, gen);
+  algo::amebsa(s, {.pb = pb, .yb = yb}, {.temptr = 0.0f, .ftol = 1.0e-6f, .iter = iter}, bowl, ambsa, gen);
 
   EXPECT_GE(iter, 0);  // the tolerance ended the call
   EXPECT_NEAR(s.p[0][0], 1.0f, 2e-3);
@@ -345,7 +345,7 @@ TEST(Amebsa, DrawsFromTheSharedSeedAndSetsNegtemp) {
   std::int32_t iter = 40;
   algo::Ambsa ambsa;
   algo::Generator gen(algo::Generator::Kind::Ran1);
-  algo::amebsa(s, pb, yb, 0.0f, cost, iter, 5.0f, ambsa, gen);
+  algo::amebsa(s, {.pb = pb, .yb = yb}, {.temptr = 5.0f, .ftol = 0.0f, .iter = iter}, cost, ambsa, gen);
   EXPECT_EQ(ambsa.negtemp, -5.0f);
   EXPECT_GT(ambsa.seed, 0);
   EXPECT_LT(iter, 0);
@@ -377,7 +377,7 @@ TEST(Amebsa, OnTheFitCost) {
   algo::Generator gen(algo::Generator::Kind::Ran1);
   for (const float temptr : {10.0f, 1.0f, 0.0f}) {
     std::int32_t iter = 300;
-    algo::amebsa(s, pb, yb, 1.0e-6f, cost, iter, temptr, ambsa, gen);
+    algo::amebsa(s, {.pb = pb, .yb = yb}, {.temptr = temptr, .ftol = 1.0e-6f, .iter = iter}, cost, ambsa, gen);
   }
   for (int i = 0; i < 7; ++i) EXPECT_EQ(s.y[i], cost(s.vertex(i))) << "vertex " << i;
   EXPECT_EQ(yb, cost(pb));

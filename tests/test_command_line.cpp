@@ -80,6 +80,42 @@ const std::vector<std::string> kAnnealArgs9 = {"--keys", "!!!!!!!!", "--code", "
                                                "--eta", "0.5"};
 const std::vector<std::string> kStart9 = {"1", "2", "3", "1", "2", "3", "1", "2", "3"};
 
+// The prompt records of a program's row, in the order it asks them, as the
+// console shows them (a list prompt gives one record per element).
+std::vector<std::string> prompt_records(const suite::Program& program) {
+  std::vector<std::string> records;
+  for (const suite::Prompt& p : program.dialogue) {
+    if (p.kind != suite::AnswerKind::Reals) {
+      const std::vector<rec::Item> items = {rec::Item(p.shown)};
+      records.push_back(rec::freeform_text(items));
+      continue;
+    }
+    for (std::int32_t k = 1; k <= p.reads; ++k) {
+      std::vector<rec::Item> items = {rec::Item(p.shown), rec::Item(k)};
+      if (!p.after.empty()) items.emplace_back(p.after);
+      records.push_back(rec::freeform_text(items));
+    }
+  }
+  return records;
+}
+
+// The first of the row's prompt records that the console output does not
+// show as a whole record after the one before it; empty when it shows all.
+std::string missing_prompt(const suite::Program& program, const std::string& out) {
+  std::size_t from = 0;
+  for (const std::string& record : prompt_records(program)) {
+    std::size_t at = from;
+    for (;;) {
+      at = out.find(record, at);
+      if (at == std::string::npos) return record;
+      if (at == 0 || out[at - 1] == '\n') break;
+      ++at;
+    }
+    from = at + record.size();
+  }
+  return "";
+}
+
 // One program run twice: answers typed on the console (through a terminal
 // when it pauses, each pause answered go), and the same answers given as
 // options with --go, from another directory through -C, with nothing on the
@@ -123,6 +159,8 @@ TEST_P(OptionForm, GivesTheTypedRunByteForByte) {
   if (pauses) {
     EXPECT_TRUE(t.err.starts_with(kPauseGo)) << "the run did pause";
   }
+  // Every prompt of the program's row, in order, is what the program prints.
+  EXPECT_EQ(missing_prompt(*suite::find(c.program), o.out), "");
 }
 
 std::string gos(int n) { return repeat("go\n", n); }
@@ -214,6 +252,78 @@ TEST(OptionForm, AnnealtuneKeystrokes) {
   const std::size_t common = std::min(runs[0].out.size(), runs[1].out.size());
   EXPECT_GT(common, 0u);
   EXPECT_EQ(runs[0].out.substr(0, common), runs[1].out.substr(0, common));
+  EXPECT_EQ(missing_prompt(*suite::find("annealtune"), runs[1].out), "");
+}
+
+// The prompt check itself: a row whose text differs from the console's, or
+// whose prompts come in another order, is caught.
+TEST(PromptRecords, CatchWrongTextAndOrder) {
+  const suite::Program& p = *suite::find("driftscore2");
+  EXPECT_EQ(missing_prompt(p, " What file holds the Genetic Code you wish to use?\n"), "");
+  EXPECT_NE(missing_prompt(p, " What file holds the genetic code you wish to use?\n"), "");
+  EXPECT_NE(missing_prompt(p, " xWhat file holds the Genetic Code you wish to use?\n"), "");
+  const suite::Program& w = *suite::find("stepweigh6v");
+  const std::string in_order = " What file holds the Genetic Code you wish to use?\n Weight # 1?\n Weight # 2?\n"
+                               " Weight # 3?\n Weight # 4?\n Weight # 5?\n Weight # 6?\n";
+  EXPECT_EQ(missing_prompt(w, in_order), "");
+  EXPECT_EQ(missing_prompt(w, " Weight # 1?\n What file holds the Genetic Code you wish to use?\n"), " Weight # 1?\n");
+}
+
+// -------------------------------------------------- prompts left unanswered --
+// A run with options whose console input ends at a prompt that no option
+// answered names the prompt and the option that answers it (status 2); the
+// prompts before it were shown.
+struct Unanswered {
+  std::string name;
+  std::string program;
+  std::vector<std::string> args;
+  std::string typed;   // console input, ending before the prompt
+  std::string prompt;  // as the message names it
+  std::string option;
+};
+void PrintTo(const Unanswered& c, std::ostream* os) { *os << c.name; }
+
+class NoAnswer : public ::testing::TestWithParam<Unanswered> {};
+
+TEST_P(NoAnswer, NamesThePromptAndItsOption) {
+  const Unanswered& c = GetParam();
+  TempDir dir;
+  prepare_for(c.program, dir.path());
+  RunOptions o;
+  o.args = c.args;
+  o.stdin_text = c.typed;
+  const RunResult r = run_program(c.program, dir.path(), o);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, c.program + ": no answer to \"" + c.prompt + "\": give --" + c.option + "\n");
+  EXPECT_TRUE(r.out.ends_with("\n")) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoAnswer,
+    ::testing::Values(
+        Unanswered{"FirstPrompt", "annealfit6s",
+                   {"--code", "ugc.dat", "--ftol", "0.001", "--t", "100", "--m", "500", "--eta", "0.3"}, "",
+                   "Enter sequence of random keystrokes (at least 8 chars)", "keys"},
+        Unanswered{"AfterTypedAnswers", "annealfit6a", {"--keys", "!!!!!!!!", "--ftol", "1e-2"}, "ugc.dat\n1\n2\n",
+                   "Starting point bit j", "start"},
+        Unanswered{"LastPrompt", "annealfit9", {"--keys", "!!!!!!!!", "--code", "ugc.dat", "--ftol", "1e-2", "--start",
+                   "1,2,3,1,2,3,1,2,3", "--t", "1", "--m", "5"}, "", "Enter eta", "eta"},
+        Unanswered{"OnlyTheDirectory", "driftscore", {"-C", "."}, "",
+                   "What file holds the Genetic Code you wish to use?", "code"},
+        Unanswered{"ListPrompt", "stepweigh6v", {"--code", "ugc.dat"}, "0.1\n", "Weight #i?", "weights"},
+        Unanswered{"TunerKeystrokes", "annealtune", {"--dir", "."}, "",
+                   "Enter sequence of random keystrokes (at least 8 chars)", "keys"}),
+    [](const auto& info) { return info.param.name; });
+
+// Without options the same end of console input is the record layer's
+// end-of-file diagnostic, as it always was.
+TEST(NoAnswer, WithoutOptionsTheRecordDiagnostic) {
+  TempDir dir;
+  prepare_for("driftscore", dir.path());
+  const RunResult r = run_program("driftscore", dir.path(), "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.find("no answer"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("end of file"), std::string::npos) << r.err;
 }
 
 // ----------------------------------------------------------------- --go --

@@ -402,8 +402,8 @@ Annealed anneal(const cost::Funk& funk, int ndim) {
   const auto cost = [&funk](std::span<const float> w) { return funk.cost(w); };
   for (float t = 100.0f; t >= 1.0e-6f; t = (1.0f - 0.3f) * t) {
     std::int32_t iter = 500;
-    algo::amebsa(s, std::span<float>(a.pb.data(), static_cast<std::size_t>(ndim)), a.yb, 0.001f, cost, iter, t,
-                ambsa, gen);
+    algo::amebsa(s, {.pb = std::span<float>(a.pb.data(), static_cast<std::size_t>(ndim)), .yb = a.yb},
+                 {.temptr = t, .ftol = 0.001f, .iter = iter}, cost, ambsa, gen);
   }
   return a;
 }

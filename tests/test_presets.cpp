@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "the search moves 6 weights, the form has 9"},
         FaultyPreset{"WeightProbeNineWeights",
                      [] {
-                       stepsearch::WeightProbe w = stepsearch::weighprobe;
+                       probes::WeightProbe w = probes::weighprobe;
                        w.form.nweights = 9;
                        return w.check();
                      },

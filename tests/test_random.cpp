@@ -1,4 +1,6 @@
 // ran1 and ran2: reference deviates, restarts, bounds, discard; the keystroke count.
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,24 +127,20 @@ TEST(Generators, DiscardEqualsThatManyDraws) {
   }
 }
 
+// The cases are one table shared with the companion tool's count of draws
+// (tests/data/keystroke_draws.tsv: the text's bytes in hexadecimal, the draws).
 TEST(KeyseedDraws, CountsCharactersOneSevenThreeAndFour) {
-  struct Case {
+  std::istringstream table(testsupport::read_file(testsupport::test_data("keystroke_draws.tsv")));
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t tab = line.find('\t');
+    const std::size_t tab2 = line.find('\t', tab + 1);
+    ASSERT_NE(tab2, std::string::npos) << line;
     std::string text;
-    std::uint64_t draws;
-  };
-  const Case cases[] = {
-      {"abcdefgh", 98910900ull},                    // 97 * 103 * 99 * 100
-      {"abcdefghijk", 98910900ull},                 // cut to 8 characters
-      {"aZcdZZgZ", 98910900ull},                    // characters 2, 5, 6, 8 play no part
-      {"abcdef", 97ull * 32 * 99 * 100},            // shorter than 7: character 7 is a blank
-      {"abcdef  ", 97ull * 32 * 99 * 100},
-      {"abc", 97ull * 32 * 99 * 32},
-      {"", 32ull * 32 * 32 * 32},                   // a null answer leaves 8 blanks
-      {std::string("ab\0defgh", 8), 0ull},          // a character of code 0: no draw
-      {"\xff\x01\xff\xff\x01\x01\xff\x01", 4228250625ull},  // 255^4: codes are unsigned bytes
-      {"kelvo3ma", 107ull * 109 * 108 * 118},
-  };
-  for (const Case& c : cases) EXPECT_EQ(algo::keyseed_draws(c.text), c.draws) << c.text;
+    for (std::size_t k = 0; k + 1 < tab; k += 2) text += static_cast<char>(std::stoi(line.substr(k, 2), nullptr, 16));
+    const std::uint64_t draws = std::stoull(line.substr(tab + 1, tab2 - tab - 1));
+    EXPECT_EQ(algo::keyseed_draws(text), draws) << line.substr(tab2 + 1);
+  }
 }
 
 // ------------------------------------------------ keystroke seeding --

@@ -85,7 +85,7 @@ TEST_P(Schedule, StepsAndReinjections) {
   int evaluations = 0;
   auto cost = [&evaluations](std::span<const float>) { return static_cast<float>(++evaluations); };
   const algo::ScheduleParams params{.ftol = 0.0f, .t = c.t, .m = -1, .eta = c.eta, .reinject = c.reinject};
-  algo::anneal_schedule(s, pb, yb, params, cost, ambsa, gen);
+  algo::anneal_schedule(s, pb, yb, params, cost, ambsa, gen, {});
 
   EXPECT_EQ(gen.temps, c.temps);
   EXPECT_EQ(gen.reinjected_at, c.reinjections);
@@ -131,7 +131,7 @@ TEST(Schedule, EveryCallStartsWithTheFullBudget) {
       return 1.0f;
     };
     const algo::ScheduleParams params{.ftol = 0.0f, .t = 1.0f, .m = 0, .eta = eta, .reinject = true};
-    algo::anneal_schedule(s, pb, yb, params, flat, ambsa, gen);
+    algo::anneal_schedule(s, pb, yb, params, flat, ambsa, gen, {});
     EXPECT_EQ(evaluations, 2 * steps) << eta;
   }
 }

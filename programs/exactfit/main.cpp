@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/record.h"
+#include "exact/describe.h"
 #include "exact/exactfit.h"
 #include "exact/forms.h"
 #include "exact/options.h"
@@ -135,6 +136,10 @@ void run(const exact::Options& o) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args == std::vector<std::string>{"--describe"}) {
+    std::fputs(exact::describe().c_str(), stdout);
+    return 0;
+  }
   const exact::Parsed parsed = exact::parse_command_line(args);
   if (std::holds_alternative<exact::ShowHelp>(parsed)) {
     std::fputs(exact::help_text().c_str(), stdout);

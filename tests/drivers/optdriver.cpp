@@ -16,6 +16,7 @@
 #include "algo/coordsearch.h"
 #include "algo/random.h"
 #include "algo/schedule.h"
+#include "families/final_simplex.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void linconst() {
     ++evaluations;
     return c;
   });
+  rec::write(rec::kOutUnit, w, best);  // the record the batch annealer writes after its line search
   rec::write(rec::kOutUnit, "weights: ", w, " cost: ", best);
   rec::write(rec::kOutUnit, "evaluations: ", evaluations);
 }
@@ -50,6 +52,7 @@ void linvee() {
     for (int k = 0; k < 6; ++k) s = s + a[k] * std::fabs(x[k] - c[k]);
     return s;
   });
+  rec::write(rec::kOutUnit, w, best);  // the record the batch annealer writes after its line search
   rec::write(rec::kOutUnit, "weights: ", w, " cost: ", best);
 }
 
@@ -72,7 +75,7 @@ void schedule() {
   algo::Ambsa ambsa;
   algo::Generator gen(algo::Generator::Kind::Ran1);
   const algo::ScheduleParams params{.ftol = 1.0e-3f, .t = 1.0f, .m = 30, .eta = 0.5f, .reinject = true};
-  algo::anneal_schedule(s, pb, yb, params, small_cost, ambsa, gen);
+  algo::anneal_schedule(s, pb, yb, params, small_cost, ambsa, gen, families::write_schedule_step);
   rec::write(rec::kOutUnit, "p:");
   for (int i = 0; i < s.mp(); ++i) rec::write(rec::kOutUnit, s.vertex(i), s.y[i]);
   rec::write(rec::kOutUnit, "seed: ", ambsa.seed, " negtemp: ", ambsa.negtemp);

@@ -340,10 +340,11 @@ def null_histogram(table, prefix: str) -> list[str]:
 def study_figures(runs, only: str | None = None) -> list[str]:
     """File names (in OUT/figures) of the figures a study of these runs gets
     (of one program's runs with `only`)."""
-    from bitfit.study import PROGRAMS
+    from bitfit.study import program_table
+    table = program_table()
     names: list[str] = []
     for program in dict.fromkeys(r.program for r in runs if only in (None, r.program)):
-        p = PROGRAMS[program]
+        p = table[program]
         stems = []
         if _has_best(p):
             stems.append(f"{program}-cost-per-pair")
@@ -370,7 +371,8 @@ def _has_best(p) -> bool:
 
 
 def draw_study(out: str, only: str | None = None) -> list[str]:
-    from bitfit.study import PROGRAMS
+    from bitfit.study import program_table
+    table = program_table()
     runs_path = os.path.join(out, "runs.tsv")
     runs = results.read_tsv(runs_path)
     fig_dir = os.path.join(out, "figures")
@@ -378,7 +380,7 @@ def draw_study(out: str, only: str | None = None) -> list[str]:
     written: list[str] = []
     rows = runs.dicts()
     for program in dict.fromkeys(r["program"] for r in rows if only in (None, r["program"])):
-        p = PROGRAMS[program]
+        p = table[program]
         prefix = os.path.join(fig_dir, program)
         if _has_best(p):
             written += measure_heatmap(rows, program, f"{prefix}-cost-per-pair")
@@ -414,7 +416,7 @@ def draw_study(out: str, only: str | None = None) -> list[str]:
 
 def _best_codons(rows, program, code, matrix, tables, prefix) -> list[str]:
     """The per-codon table of the best report of the best run of one code x matrix."""
-    from bitfit.study import PROGRAMS, read_code_table
+    from bitfit.study import program_table, read_code_table
     title = f"{program}, {code} x {matrix}"
     ok = [r for r in rows if r["program"] == program and str(r["code"]) == code
           and str(r["matrix"]) == matrix and _number(r["cost_per_pair"]) is not None]
@@ -436,7 +438,7 @@ def _best_codons(rows, program, code, matrix, tables, prefix) -> list[str]:
         names = read_code_table(table)
         stops = {a + b + c for a in BASES for b in BASES for c in BASES
                  if names.get(a + b + c, "ter") == "ter"}
-    scale, label = codon_measure(PROGRAMS[program].pairs, stops)
+    scale, label = codon_measure(program_table()[program].pairs, stops)
     return codon_heatmap(keep, prefix, report,
                          f"{title}, replicate {best['replicate']}: per-codon figures "
                          f"of the best vertex", stops, scale, label)

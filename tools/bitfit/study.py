@@ -18,7 +18,7 @@ import sys
 import time
 from dataclasses import dataclass, field
 
-from bitfit import results, studyfile
+from bitfit import programs, results, studyfile
 from bitfit.inputs import shown
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -38,66 +38,15 @@ class StudyError(ValueError):
 
 
 # ---------------------------------------------------------------------------
-# What the workflow needs to know of each program.
+# What the workflow needs to know of each program: the programs' own rows
+# (bitfit/programs.py builds them from `PROGRAM --describe`).
 
-@dataclass(frozen=True)
-class Program:
-    seeding: str | None = None        # "keys": --keys TEXT; "seed": --seed N; None
-    code_prompt: bool = False         # asks for the genetic code file (--code)
-    pausing: bool = False             # needs --go
-    pairs: str | None = None          # counted pair set of its cost form
-    report: str | None = None         # result file of the fit reports
-    allscores: str | None = None      # all-scores file (may be the result file)
-    simplex: bool = False             # final simplex on the console
-    tune: str | None = None
-    list_file: tuple[str, int] | None = None   # (list file name, entries read)
-    list_scores: tuple[str, str] | None = None  # (reader kind, record file)
-    drift: str | None = None
-    exact: bool = False               # exactfit knows its cost form
-    search: int | None = None         # weights of a step search's closing record
+def program_table() -> dict[str, programs.Program]:
+    try:
+        return programs.table(find_program)
+    except (programs.DescriptionError, OSError, subprocess.TimeoutExpired) as e:
+        raise StudyError(f"the programs' descriptions: {e}") from None
 
-
-SIX = "sa6fpnewdist.out"
-FLIP = ("saplomadflippedbits.out", "saallscorespflippedbits.out")
-
-
-def _fit(pairs, files=(SIX, SIX), pausing=False):
-    return Program("keys", True, pausing, pairs, files[0], files[1], True, exact=True)
-
-
-def _search(weights, pausing=False):
-    return Program(None, True, pausing, exact=True, search=weights)
-
-
-PROGRAMS: dict[str, Program] = {
-    "annealfit6a": _fit("pattern"),
-    "annealfit6b": _fit("neighbour", pausing=True),
-    "annealfit6c": _fit("neighbour"),
-    "annealfit6d": _fit("neighbour-sense"),
-    "annealfit6s": _fit("sense"),
-    "annealfit6x": _fit("sense", FLIP),
-    "annealfit9x": _fit("sense", FLIP),
-    "annealfit9": _fit("sense", ("sapnormnegdist.out", "saallscorespnormnegdist.out")),
-    "annealtune": Program("keys", False, False, "sense", "sasearch6fs.out",
-                          "sasearchallscores6fs2.out", tune="findbestsaparams2.out", exact=True),
-    "codescore": Program(None, False, False, "sense", list_file=("bclist.dat", 65536),
-                         list_scores=("codescore", "SCFallbcscores.out"), exact=True),
-    "codeanneal": Program("keys", False, False, "neighbour", simplex=True,
-                          list_file=("bclist4.dat", 40000),
-                          list_scores=("codeanneal", "allbcscores.out"), exact=True),
-    "driftscore": Program("seed", True, drift="seqscoresvdiverged.out"),
-    "driftscore2": Program("seed", True, drift="seqscoresvdiverged2.out"),
-    "weighprobe": Program(None, True, True, "neighbour", exact=True),
-    "weighprobe2": Program(None, True, True, "neighbour", exact=True),
-    "weighprobe3": Program(None, True, True, exact=True),
-    "stepweigh6": _search(6),
-    "stepweigh6p": _search(6, pausing=True),
-    "stepweigh9": _search(9),
-    "stepweigh9s": _search(9),
-    "stepweigh6v": _search(6),
-    "matprep": Program(),
-    "codelister": Program(),
-}
 
 # Options a run entry may give (each program takes some of them); the workflow
 # itself sets -C, --go, --code, --keys and --seed.
@@ -224,7 +173,7 @@ def validate(study: dict) -> None:
     source = study.get("_file", "study") if isinstance(study, dict) else "study"
     body = {k: v for k, v in study.items() if k not in ("_dir", "_file")} \
         if isinstance(study, dict) else study
-    problems = studyfile.validate(body, PROGRAMS)
+    problems = studyfile.validate(body, program_table())
     if problems:
         raise StudyError(*[f"{source}: {line}" for line in problems])
 
@@ -238,7 +187,7 @@ def plan(study: dict) -> dict[str, Run]:
         if e["program"] == NULL_PROGRAM:
             continue  # its shards: plan_shards
         prog_name = e["program"]
-        prog = PROGRAMS[prog_name]
+        prog = program_table()[prog_name]
         name = e.get("name", prog_name)
         options = dict(e.get("options") or {})
         given = e.get("keys") if "keys" in e else e.get("seeds")
@@ -568,14 +517,14 @@ def prepare(run: Run, made: str, work: str) -> None:
             src = os.path.join(made, name)
             if os.path.isfile(src) and not os.path.islink(src):
                 shutil.copy(src, os.path.join(work, name))
-    prog = PROGRAMS[run.program]
+    prog = program_table()[run.program]
     if prog.list_file:
         name, count = prog.list_file
         results.write_bitcode_list(os.path.join(work, name), run.codings, count)
 
 
 def command(run: Run, exe: str, work: str) -> list[str]:
-    prog = PROGRAMS[run.program]
+    prog = program_table()[run.program]
     argv = [exe, "-C", work]
     if prog.pausing:
         argv.append("--go")
@@ -664,7 +613,7 @@ def execute(argv: list[str], console: str, errors: str) -> tuple[int, float, flo
 
 def read_run(run: Run, work: str, console: str) -> tuple[dict, dict[str, results.Table]]:
     """Best result of a finished run and its program's tables."""
-    prog = PROGRAMS[run.program]
+    prog = program_table()[run.program]
     best: dict = {}
     tables: dict[str, results.Table] = {}
 
@@ -722,7 +671,7 @@ def exact_optimum(run: Run, best: dict, work: str, bin_dir: str | None = None) -
     """exactfit's line for the run's form on its working directory's code and
     matrix (for the list programs: the coding of the best record), as a dict;
     None where exactfit does not know the form or there is no coding to fit."""
-    prog = PROGRAMS[run.program]
+    prog = program_table()[run.program]
     if not prog.exact:
         return None
     argv = [find_program("exactfit", bin_dir), "-C", work, "--form", run.program]
@@ -805,7 +754,7 @@ def do_run(study: dict, run: Run, out: str, bin_dir: str | None = None) -> dict:
             record["error"] = " | ".join(lines[:6])[:600]
         if status == 0:
             best, tables = read_run(run, work, console)
-            pairs = counted_pairs(PROGRAMS[run.program].pairs,
+            pairs = counted_pairs(program_table()[run.program].pairs,
                                   read_code_table(os.path.join(work, "ugc.dat")))
             exact = None
             try:

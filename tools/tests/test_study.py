@@ -478,7 +478,7 @@ def example_dir(tmp_path_factory):
     return work
 
 
-@pytest.mark.parametrize("program", sorted(study.PROGRAMS))
+@pytest.mark.parametrize("program", sorted(study.program_table()))
 def test_optimum_where_exactfit_knows_the_form(example_dir, program):
     """Every program whose form exactfit knows gets its optimum (the list programs
     on the best record's coding); the others are those exactfit refuses."""
@@ -487,9 +487,9 @@ def test_optimum_where_exactfit_knows_the_form(example_dir, program):
     run = study.Run("r", program, program, "c", "m", 1)
     line = study.exact_optimum(run, best, str(example_dir), BIN)
     hand = subprocess.run([os.path.join(BIN, "exactfit"), "-C", str(example_dir), "--form", program]
-                          + (["--coding", coding] if study.PROGRAMS[program].list_file else []),
+                          + (["--coding", coding] if study.program_table()[program].list_file else []),
                           capture_output=True, text=True)
-    if study.PROGRAMS[program].exact:
+    if study.program_table()[program].exact:
         assert hand.returncode == 0, hand.stderr
         assert line == dict(zip(*(l.split("\t") for l in hand.stdout.splitlines())))
         assert float(line["optimum"]) > 0

@@ -51,8 +51,8 @@ def matrix_entries(draw):
 
 @st.composite
 def run_entries(draw, codes, matrices):
-    program = draw(st.sampled_from(sorted(study.PROGRAMS)))
-    prog = study.PROGRAMS[program]
+    program = draw(st.sampled_from(sorted(study.program_table())))
+    prog = study.program_table()[program]
     e = {"program": program}
     if draw(st.booleans()):
         e["name"] = draw(NAMES)

@@ -1,0 +1,17 @@
+// A program's row of the program table as JSON (`PROGRAM --describe`): its
+// dialogue, settings, files, pauses, options, cost model and version. Tools
+// build their own table of the programs from these descriptions.
+#pragma once
+
+#include <string>
+
+#include "suite/catalog.h"
+
+namespace suite {
+
+std::string describe(const Program& program);
+
+// JSON text helpers, shared with exactfit's description.
+std::string json_string(std::string_view s);
+
+}  // namespace suite
