@@ -75,8 +75,8 @@ def test_each_shard_is_one_exactfit_command(tmp_path):
     ("{program: exactfit, random_codes: 2000000, form: annealfit6s, all_codings: true}",
      ["runs[1].random_codes: expected a whole number from 1 to 1000000, got 2000000"]),
     ("{program: exactfit, random_codes: 4, form: annealfit6z, all_codings: true}",
-     ["runs[1].form: expected the cost form of one of annealfit6a, annealfit6b, annealfit6c, "
-      "annealfit6d, annealfit6s, annealfit6x, annealfit9x, annealfit9, annealtune, codescore, "
+     ["runs[1].form: expected the cost form of one of annealfit6a, annealfit6s, annealfit6b, "
+      "annealfit6c, annealfit6d, annealfit6x, annealfit9, annealfit9x, annealtune, codescore, "
       "codeanneal, weighprobe, weighprobe2, weighprobe3, stepweigh6, stepweigh6p, stepweigh9, "
       "stepweigh9s, stepweigh6v, got 'annealfit6z' (did you mean 'annealfit6x'?)"]),
     ("{program: exactfit, random_codes: 4, form: codescore}",
