@@ -21,6 +21,8 @@ struct Coding {
   std::array<std::array<std::array<char, kMaxWidth>, 4>, 3> codes{};  // [position 0..2][base 0..3]
   FlipSense sense = FlipSense::Xor;
   bool skip_stop_pairs = false;  // pairs with a stop codon get no entry
+
+  bool operator==(const Coding&) const = default;
 };
 
 // Builds a coding from the four codes (T, C, A, G) for each position, e.g.

@@ -47,6 +47,8 @@ struct CostForm {
   int variance_count = 3721;
   Report report = Report::Both;
   Console console = Console::None;
+
+  bool operator==(const CostForm&) const = default;
 };
 
 // The forms of the suite, named by the pairs they count; the ones that never

@@ -3,9 +3,9 @@
 #include <sstream>
 #include <vector>
 
+#include "core/json_text.h"
 #include "exact/forms.h"
 #include "exact/options.h"
-#include "suite/describe.h"
 
 namespace exact {
 
@@ -30,20 +30,20 @@ std::string describe() {
   const std::string help = help_text();
   const std::string usage = help.substr(7, help.find('\n') - 7);  // after "Usage: "
   std::string options;
-  for (const std::string& name : help_options(help)) options += (options.empty() ? "" : ", ") + suite::json_string(name);
+  for (const std::string& name : help_options(help)) options += (options.empty() ? "" : ", ") + json_text::json_string(name);
   std::string forms;
-  for (const FormRow& row : form_rows()) forms += (forms.empty() ? "" : ", ") + suite::json_string(row.program);
+  for (const FormRow& row : form_rows()) forms += (forms.empty() ? "" : ", ") + json_text::json_string(row.program);
   std::string s = "{\n";
   s += "  \"name\": \"exactfit\",\n";
-  s += "  \"version\": " + suite::json_string(SUITE_VERSION) + ",\n";
+  s += "  \"version\": " + json_text::json_string(SUITE_VERSION) + ",\n";
   s += "  \"summary\": \"the proven minimum of a program's cost form over all real weight vectors\",\n";
   s += "  \"family\": \"Exact optimum\",\n";
-  s += "  \"usage\": " + suite::json_string(usage) + ",\n";
+  s += "  \"usage\": " + json_text::json_string(usage) + ",\n";
   s += "  \"dialogue\": [],\n";
   s += "  \"options\": [" + options + "],\n";
-  s += "  \"settings\": [{\"name\": \"code\", \"value\": " + suite::json_string(defaults.code) +
+  s += "  \"settings\": [{\"name\": \"code\", \"value\": " + json_text::json_string(defaults.code) +
        ", \"meaning\": \"the genetic code table\", \"option\": \"code\"}],\n";
-  s += "  \"reads\": [" + suite::json_string(defaults.code) + ", \"the form's matrix file\"],\n";
+  s += "  \"reads\": [" + json_text::json_string(defaults.code) + ", \"the form's matrix file\"],\n";
   s += "  \"writes\": [\"the form's report files (with --report)\"],\n";
   s += "  \"pauses\": false,\n";
   s += "  \"results\": null,\n";

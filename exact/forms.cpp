@@ -8,8 +8,7 @@ namespace {
 
 std::vector<FormRow> make_rows() {
   std::vector<FormRow> rows;
-  for (const suite::Program& p : suite::programs())
-    if (p.cost) rows.push_back(FormRow{*p.cost, p.name});
+  for (const models::ModelRow& row : models::cost_models()) rows.push_back(FormRow{row.model, row.program});
   return rows;
 }
 

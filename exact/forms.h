@@ -1,19 +1,19 @@
-// The cost forms that exactfit can fit: one row for every program of the
-// program table that fits weights, named by that program and holding what the
-// table gives it (form, coding, matrix file with its shift and maximum, where
-// its fit reports go).
+// The cost forms that exactfit can fit: one row for every program that fits
+// weights, named by that program and holding its cost model
+// (models/cost_models.h: form, coding, matrix file with its shift and
+// maximum, where its fit reports go).
 #pragma once
 
 #include <span>
 #include <string_view>
 
-#include "suite/catalog.h"
+#include "models/cost_models.h"
 
 namespace exact {
 
-using ReportTo = suite::ReportTo;
+using ReportTo = models::ReportTo;
 
-struct FormRow : suite::CostModel {
+struct FormRow : models::CostModel {
   std::string_view program;
 
   bool takes_list_coding() const { return !coding.has_value(); }

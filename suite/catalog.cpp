@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <stdexcept>
 #include <string>
 
 #include "core/bitcode.h"
@@ -33,7 +34,8 @@ void run_drift(const divergence::Preset& preset, const Replicate& r, const dialo
   divergence::run(preset, r.seed > 0 ? -r.seed : divergence::kSeed, answers);
 }
 
-// What each fitting program's cost is made of, taken from its preset.
+// What each fitting program's cost is made of, as its preset has it; the
+// row takes its model from the cost models, and the preset must agree.
 CostModel anneal_model(const annealing::AnnealFit& f) {
   return {.form = f.form, .coding = f.coding, .matrix_file = f.matrix_file, .matrix_shift = f.matrix_shift,
           .maxscore = f.maxscore, .report = ReportTo::Files, .result_file = f.result_file,
@@ -58,6 +60,12 @@ CostModel probe_model(const probes::WeightProbe& probe) {
 CostModel step_model(const stepsearch::StepSearch& search) {
   return {.form = search.form, .coding = stepsearch::coding_of(search), .matrix_file = search.matrix_file,
           .maxscore = true, .closing_record = true};
+}
+CostModel agreed(std::string_view program, const CostModel& from_preset) {
+  const CostModel* model = models::find(program);
+  if (model == nullptr || !(*model == from_preset))
+    throw std::logic_error(std::string(program) + ": the preset and the cost models disagree");
+  return *model;
 }
 
 // The arguments of the example command lines of the programs that fit
@@ -85,7 +93,7 @@ Program annealing_fit(std::string_view name, std::string_view summary) {
           .writes = std::move(writes),
           .pauses = preset.form.console == cost::Console::RunningAndPauses,
           .example = n == 9 ? kAnnealExample9 : kAnnealExample6,
-          .cost = anneal_model(preset),
+          .cost = agreed(name, anneal_model(preset)),
           .results = {.final_simplex = true},
           .run = [](const Replicate&, const dialogue::Answers& a) { annealing::annealfit(preset, a); },
           .check = [] { return preset.check(); }};
@@ -102,7 +110,7 @@ Program weight_probe(std::string_view name, std::string_view summary) {
           .writes = {},
           .pauses = true,
           .example = kPausedWeightsExample6,
-          .cost = probe_model(preset),
+          .cost = agreed(name, probe_model(preset)),
           .run = [](const Replicate&, const dialogue::Answers& a) { probes::run(preset, a); },
           .check = [] { return preset.check(); }};
 }
@@ -121,7 +129,7 @@ Program step_search(std::string_view name, std::string_view summary) {
           .example = preset.pass_line_and_pause ? kPausedWeightsExample6
                      : n == 9                   ? kWeightsExample9
                                                 : kWeightsExample6,
-          .cost = step_model(preset),
+          .cost = agreed(name, step_model(preset)),
           .results = {.closing_weights = preset.search.nweights},
           .run = [](const Replicate&, const dialogue::Answers& a) { stepsearch::run(preset, a); },
           .check = [] { return preset.check(); }};
@@ -204,7 +212,7 @@ std::vector<Program> make_programs() {
        .reads = {annealing::kTuneFit.matrix_file, "ugc.dat"},
        .writes = {annealing::kTuneFit.result_file, annealing::kTuneFit.allscores_file, annealing::kTuneParamsFile},
        .example = "--keys abcdefgh > tune.log",
-       .cost = anneal_model(annealing::kTuneFit),
+       .cost = agreed("annealtune", anneal_model(annealing::kTuneFit)),
        .settings = tune_settings(annealing::TuneGrid{}),
        .results = {.parameters = annealing::kTuneParamsFile},
        .run = [](const Replicate&, const dialogue::Answers& a) { annealing::annealtune({}, a); },
@@ -217,7 +225,7 @@ std::vector<Program> make_programs() {
        .writes = {listfit::kCodescore.result_file, "one (empty) file per label",
                   "SCFsearchallscores6fs.out (never written)"},
        .example = "-C run1 > codescore.log",
-       .cost = list_model(listfit::kCodescore),
+       .cost = agreed("codescore", list_model(listfit::kCodescore)),
        .results = list_results(listfit::kCodescore),
        .run = [](const Replicate&, const dialogue::Answers&) { listfit::codescore(); },
        .check = [] { return listfit::kCodescore.check(); }},
@@ -230,7 +238,7 @@ std::vector<Program> make_programs() {
                   "sasearchallscores6fs.out (never written)"},
        .extra = Extra::SeedText,
        .example = "--keys seed0002 > codeanneal.log",
-       .cost = list_model(listfit::kCodeanneal),
+       .cost = agreed("codeanneal", list_model(listfit::kCodeanneal)),
        .settings = batch_settings(listfit::BatchAnneal{}),
        .results = {.final_simplex = true, .list_file = listfit::kCodeanneal.list_file,
                    .list_entries = listfit::kCodeanneal.entries, .list_results = listfit::kCodeanneal.result_file},
@@ -265,7 +273,7 @@ std::vector<Program> make_programs() {
        .reads = {stepsearch::kStepweigh6v.matrix_file},
        .writes = {stepsearch::kStepweigh6v.result_file},
        .example = kWeightsExample6,
-       .cost = step_memory_model(stepsearch::kStepweigh6v),
+       .cost = agreed("stepweigh6v", step_memory_model(stepsearch::kStepweigh6v)),
        .results = {.closing_weights = 6},
        .run = [](const Replicate&, const dialogue::Answers& a) { stepsearch::stepweigh6v(a); }},
       {.name = "driftscore",

@@ -17,6 +17,7 @@
 #include "core/bitcode.h"
 #include "core/cost_form.h"
 #include "core/dialogue.h"
+#include "models/cost_models.h"
 
 namespace suite {
 
@@ -42,29 +43,10 @@ struct Replicate {
   std::string keys;       // empty: the program's own
 };
 
-// Where a fitting program's fit reports go.
-enum class ReportTo : std::uint8_t {
-  Nothing,    // it never writes a fit report
-  Files,      // its result file (units::kResult) and all-scores file (units::kAllScores)
-  LabelFile,  // a file named by the coding's 24-character label (the batch annealer)
-};
-
-// What a fitting program's cost is: the form, the coding, the matrix file it
-// reads (with its shift and whether the matrix maximum is what one-stop pairs
-// are fitted to), where its fit reports go, and whether its console
-// transcript ends with the record of its best weights and cost.
-struct CostModel {
-  cost::CostForm form;
-  std::optional<bits::Coding> coding = std::nullopt;  // none: every entry of the bit-code list gives one
-  bool list_skips_stop_pairs = false;  // list programs: pairs with a stop codon get no entry
-  std::string_view matrix_file;
-  float matrix_shift = 0.0f;
-  bool maxscore = false;
-  ReportTo report = ReportTo::Nothing;
-  std::string_view result_file = {};
-  std::string_view allscores_file = {};
-  bool closing_record = false;  // the searches and probes; not the step-memory search, which runs until stopped
-};
+// Where a fitting program's fit reports go, and what its cost is: its row
+// of the cost models (models/cost_models.h).
+using ReportTo = models::ReportTo;
+using CostModel = models::CostModel;
 
 // A value the program uses without asking for it, from its preset: shown by
 // --help as [VALUE] and by --describe.

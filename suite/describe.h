@@ -5,13 +5,13 @@
 
 #include <string>
 
+#include "core/json_text.h"
 #include "suite/catalog.h"
 
 namespace suite {
 
 std::string describe(const Program& program);
 
-// JSON text helpers, shared with exactfit's description.
-std::string json_string(std::string_view s);
+using json_text::json_string;
 
 }  // namespace suite

@@ -8,9 +8,12 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/bitcode.h"
 #include "core/cost.h"
+#include "models/cost_models.h"
 #include "suite/catalog.h"
 #include "support/codons.h"
 #include "support/plain_tables.h"
@@ -270,6 +273,24 @@ TEST(Cost, EveryFittingProgramHasItsCostModel) {
       EXPECT_FALSE(p.cost->allscores_file.empty()) << p.name;
     }
   }
+}
+
+// The cost models hold one row for each program that fits weights, in the
+// order of the program table, and each program's row is the one it carries
+// (the table refuses a row whose preset disagrees with its model).
+TEST(Cost, TheCostModelsAreTheFittingProgramsOfTheTable) {
+  std::vector<std::string_view> fitting;
+  for (const suite::Program& p : suite::programs())
+    if (p.cost) {
+      fitting.push_back(p.name);
+      const models::CostModel* model = models::find(p.name);
+      ASSERT_NE(model, nullptr) << p.name;
+      EXPECT_TRUE(*model == *p.cost) << p.name;
+    }
+  std::vector<std::string_view> rows;
+  for (const models::ModelRow& row : models::cost_models()) rows.push_back(row.program);
+  EXPECT_EQ(rows, fitting);
+  EXPECT_EQ(models::find("driftscore"), nullptr);
 }
 
 TEST(Cost, EveryProgramsFormComputesItsCost) {
