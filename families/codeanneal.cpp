@@ -14,6 +14,7 @@
 #include "algo/finite.h"
 #include "algo/random.h"
 #include "families/final_simplex.h"
+#include "families/keyseed.h"
 #include "families/listfit.h"
 #include "families/workspace.h"
 
@@ -62,7 +63,7 @@ void run(const BatchAnneal& program) {
 
   algo::Ambsa ambsa;
   algo::Generator gen(algo::Generator::Kind::Ran1);
-  algo::keyseed_text(gen, ambsa, program.seed_text);
+  families::keyseed_text(gen, ambsa, program.seed_text);
 
   families::Workspace ws;
   listfit::open_inputs(ws, program.list);
