@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <string>
-
-#include "core/progress.h"
-#include "core/record.h"
 
 namespace algo {
 namespace {
@@ -136,26 +132,16 @@ std::uint64_t keyseed_draws(std::string_view text8) {
   return code(1) * code(7) * code(3) * code(4);
 }
 
-void keyseed_text(Generator& gen, Ambsa& ambsa, std::string_view text8) {
-  // Every draw moves the shuffle table, so the count cannot be shortcut. The
-  // draws go in slices (the state runs on unchanged from one to the next), so
-  // that a long seeding can show its progress.
+void draw_keyseed(Generator& gen, Ambsa& ambsa, std::string_view text8, const SeedProgress& progress) {
+  // Every draw moves the shuffle table, so the count cannot be shortcut.
   constexpr std::uint64_t kSlice = std::uint64_t{1} << 24;
   const std::uint64_t draws = keyseed_draws(text8);
-  progress::Line line("seeding draw", draws);
   for (std::uint64_t done = 0; done < draws;) {
-    line.update(done);
+    if (progress) progress(done);
     const std::uint64_t n = std::min(kSlice, draws - done);
     gen.discard(ambsa.seed, n);
     done += n;
   }
-  rec::write(rec::kOutUnit, "Random number generator initialised");
-}
-
-void keyseed(Generator& gen, Ambsa& ambsa, const dialogue::Answers& answers) {
-  std::string randstart(kKeysPrompt.width, ' ');
-  dialogue::ask(kKeysPrompt, answers, rec::chars(randstart, kKeysPrompt.width));
-  keyseed_text(gen, ambsa, randstart);
 }
 
 }  // namespace algo

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "core/dialogue.h"
@@ -89,10 +90,14 @@ inline constexpr dialogue::Prompt kKeysPrompt{
     .member = "keyseed: the seeding text",
 };
 
-// Asks kKeysPrompt, makes the draws with ambsa.seed as idum, then writes the
-// record "Random number generator initialised".
-void keyseed(Generator& gen, Ambsa& ambsa, const dialogue::Answers& answers = {});
-// The same counting rule on a fixed text: no prompt, no read; the same closing record.
-void keyseed_text(Generator& gen, Ambsa& ambsa, std::string_view text8);
+// Told, before each slice of the seeding draws, how many draws are done.
+using SeedProgress = std::function<void(std::uint64_t done)>;
+
+// Makes the keyseed_draws(text8) draws with ambsa.seed as idum. It writes
+// nothing: the draws go in slices (the state runs on unchanged from one to
+// the next), and `progress` hears of each, so that the caller can show a
+// long seeding's progress. The prompt and the closing record belong to the
+// caller (families::keyseed).
+void draw_keyseed(Generator& gen, Ambsa& ambsa, std::string_view text8, const SeedProgress& progress = {});
 
 }  // namespace algo

@@ -19,6 +19,7 @@
 #include "algo/random.h"
 #include "algo/schedule.h"
 #include "families/final_simplex.h"
+#include "families/keyseed.h"
 #include "families/workspace.h"
 
 namespace annealing {
@@ -98,7 +99,7 @@ void annealfit(const AnnealFit& program, const dialogue::Answers& answers) {
 
   algo::Generator gen(algo::Generator::Kind::Ran1);
   algo::Ambsa ambsa;
-  algo::keyseed(gen, ambsa, answers);
+  families::keyseed(gen, ambsa, answers);
 
   families::read_code(d, gc::GcName::Ask, program.coding, answers);
   const cost::Funk funk(program.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore,
@@ -174,7 +175,7 @@ void annealtune(const TuneGrid& grid, const dialogue::Answers& answers) {
 
   algo::Generator gen(algo::Generator::Kind::Ran2);
   algo::Ambsa ambsa;
-  algo::keyseed(gen, ambsa, answers);
+  families::keyseed(gen, ambsa, answers);
 
   families::read_code(d, gc::GcName::FixedUgc, fit.coding);
   const cost::Funk funk(fit.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore,

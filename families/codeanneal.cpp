@@ -14,10 +14,11 @@
 #include "algo/finite.h"
 #include "algo/random.h"
 #include "families/final_simplex.h"
+#include "families/keyseed.h"
 #include "families/listfit.h"
 #include "families/workspace.h"
 
-namespace listfit {
+namespace codeanneal {
 
 namespace {
 
@@ -57,15 +58,15 @@ int anneal_passes(algo::Simplex& s, std::span<float> pb, float& yb, float lineco
   return pass;
 }
 
-void codeanneal(const BatchAnneal& program) {
-  const bcl::BitCodeList nucbitcodelist = read_list(program.list);
+void run(const BatchAnneal& program) {
+  const bcl::BitCodeList nucbitcodelist = listfit::read_list(program.list);
 
   algo::Ambsa ambsa;
   algo::Generator gen(algo::Generator::Kind::Ran1);
-  algo::keyseed_text(gen, ambsa, program.seed_text);
+  families::keyseed_text(gen, ambsa, program.seed_text);
 
   families::Workspace ws;
-  open_inputs(ws, program.list);
+  listfit::open_inputs(ws, program.list);
 
   algo::Simplex s;
   s.ndim = kNdim;
@@ -73,7 +74,7 @@ void codeanneal(const BatchAnneal& program) {
   // and carried from one entry to the next.
   std::array<float, kNdim> pb{};
 
-  for_each_entry(program.list, nucbitcodelist, ws, [&](int number, const std::string& label, const cost::Funk& funk) {
+  listfit::for_each_entry(program.list, nucbitcodelist, ws, [&](int number, const std::string& label, const cost::Funk& funk) {
     const auto search_cost = [&funk](std::span<const float> w) { return funk(w, 0); };
 
     float yb = 100000.0f;
@@ -114,4 +115,4 @@ std::string BatchAnneal::check() const {
   return "";
 }
 
-}  // namespace listfit
+}  // namespace codeanneal

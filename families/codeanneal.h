@@ -14,10 +14,10 @@
 #include "algo/schedule.h"
 #include "core/dialogue.h"
 
-namespace listfit {
+namespace codeanneal {
 
 struct BatchAnneal {
-  ListFit list = kCodeanneal;
+  listfit::ListFit list = listfit::kCodeanneal;
   std::string_view seed_text = "kelvo3ma";  // counted like typed keystrokes
   algo::ScheduleParams schedule{.ftol = 1.0e-6f, .t = 250.0f, .m = 750, .eta = 0.8f, .reinject = true};
   float simplex_offset = 0.1f;  // vertex i + 1 is the line-search point with weight i raised by this
@@ -41,6 +41,6 @@ int anneal_passes(algo::Simplex& s, std::span<float> pb, float& yb, float lineco
 
 // Runs the whole program from start-up to the last entry's reports; returns
 // normally at the end (the caller stops).
-void codeanneal(const BatchAnneal& program = {});
+void run(const BatchAnneal& program = {});
 
-}  // namespace listfit
+}  // namespace codeanneal

@@ -10,20 +10,20 @@
 #include "families/listfit.h"
 #include "families/workspace.h"
 
-namespace listfit {
+namespace codescore {
 
-void codescore() {
-  const ListFit& fit = kCodescore;
-  const bcl::BitCodeList nucbitcodelist = read_list(fit);
+void run() {
+  const listfit::ListFit& fit = listfit::kCodescore;
+  const bcl::BitCodeList nucbitcodelist = listfit::read_list(fit);
   families::Workspace ws;
-  open_inputs(ws, fit);
+  listfit::open_inputs(ws, fit);
 
   // Strict reversal: an equal cost keeps the step going.
   const algo::CoordSearchConfig search{.nweights = 6, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f};
   // bestweights and the cost history outlive each entry's search.
   algo::CoordSearchMemory memory;
 
-  for_each_entry(fit, nucbitcodelist, ws, [&](int bccount, const std::string& nucbitcode, const cost::Funk& funk) {
+  listfit::for_each_entry(fit, nucbitcodelist, ws, [&](int bccount, const std::string& nucbitcode, const cost::Funk& funk) {
     // A weight whose bit no counted pair flips cannot change the cost: its
     // cycles are passed over (with strict reversal they would never end).
     algo::CoordSearchHooks hooks;
@@ -40,4 +40,4 @@ void codescore() {
   });
 }
 
-}  // namespace listfit
+}  // namespace codescore

@@ -8,13 +8,13 @@
 #include "core/dialogue.h"
 #include "core/genetic_code.h"
 
-namespace listfit {
+namespace codescore {
 
 // The one prompt the program shows, before every entry: it reads "ugc.dat".
-inline std::vector<dialogue::Prompt> codescore_dialogue() { return {gc::kFixedCodePrompt}; }
+inline std::vector<dialogue::Prompt> dialogue_prompts() { return {gc::kFixedCodePrompt}; }
 
 // Runs the whole program from start-up to the last entry; returns normally at
 // the end (the caller stops). Each result record reaches its file as it is made.
-void codescore();
+void run();
 
-}  // namespace listfit
+}  // namespace codescore

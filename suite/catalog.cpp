@@ -25,9 +25,9 @@ namespace {
 
 // --------------------------------------------------------------- runners --
 void run_codeanneal(const Replicate& r, const dialogue::Answers&) {
-  listfit::BatchAnneal program;
+  codeanneal::BatchAnneal program;
   if (!r.keys.empty()) program.seed_text = std::string_view(r.keys).substr(0, 8);
-  listfit::codeanneal(program);
+  codeanneal::run(program);
 }
 
 void run_drift(const divergence::Preset& preset, const Replicate& r, const dialogue::Answers& answers) {
@@ -145,7 +145,7 @@ std::vector<std::string_view> drift_reads(const divergence::Preset& preset) {
 }
 
 // The values each program uses without asking, from its preset.
-std::vector<Setting> batch_settings(const listfit::BatchAnneal& b) {
+std::vector<Setting> batch_settings(const codeanneal::BatchAnneal& b) {
   return {{"keys", std::string(b.seed_text), "the seeding text, counted like typed keystrokes", "keys"},
           {"ftol", decimal(b.schedule.ftol), "tolerance of every simplex call"},
           {"t", decimal(b.schedule.t), "temperature of the first schedule step"},
@@ -220,30 +220,30 @@ std::vector<Program> make_programs() {
       {.name = "codescore",
        .summary = "fits six bit weights for every coding of a bit-code list by the fixed-step coordinate search",
        .family = Family::ListFit,
-       .dialogue = listfit::codescore_dialogue(),
+       .dialogue = codescore::dialogue_prompts(),
        .reads = {listfit::kCodescore.list_file, listfit::kCodescore.matrix_file, "ugc.dat"},
        .writes = {listfit::kCodescore.result_file, "one (empty) file per label",
                   "SCFsearchallscores6fs.out (never written)"},
        .example = "-C run1 > codescore.log",
        .cost = agreed("codescore", list_model(listfit::kCodescore)),
        .results = list_results(listfit::kCodescore),
-       .run = [](const Replicate&, const dialogue::Answers&) { listfit::codescore(); },
+       .run = [](const Replicate&, const dialogue::Answers&) { codescore::run(); },
        .check = [] { return listfit::kCodescore.check(); }},
       {.name = "codeanneal",
        .summary = "fits six bit weights for every coding of a list by a line search, then annealing",
        .family = Family::ListFit,
-       .dialogue = listfit::BatchAnneal{}.dialogue(),
+       .dialogue = codeanneal::BatchAnneal{}.dialogue(),
        .reads = {listfit::kCodeanneal.list_file, listfit::kCodeanneal.matrix_file, "ugc.dat"},
        .writes = {listfit::kCodeanneal.result_file, "one report file per label",
                   "sasearchallscores6fs.out (never written)"},
        .extra = Extra::SeedText,
        .example = "--keys seed0002 > codeanneal.log",
        .cost = agreed("codeanneal", list_model(listfit::kCodeanneal)),
-       .settings = batch_settings(listfit::BatchAnneal{}),
+       .settings = batch_settings(codeanneal::BatchAnneal{}),
        .results = {.final_simplex = true, .list_file = listfit::kCodeanneal.list_file,
                    .list_entries = listfit::kCodeanneal.entries, .list_results = listfit::kCodeanneal.result_file},
        .run = run_codeanneal,
-       .check = [] { return listfit::BatchAnneal{}.check(); }},
+       .check = [] { return codeanneal::BatchAnneal{}.check(); }},
       {.name = "codelister",
        .summary = "turns the table of 8152 codings into a bit-code list",
        .family = Family::InputTool,

@@ -357,7 +357,7 @@ void silence_console() {
   algo::Ambsa ambsa;
   algo::Generator gen(algo::Generator::Kind::Ran1);
   const std::function<float(std::span<const float>)> flat = [](std::span<const float>) { return 200000.0f; };
-  const int passes = listfit::anneal_passes(s, pb, yb, 50.0f, listfit::BatchAnneal{}, flat, ambsa, gen);
+  const int passes = codeanneal::anneal_passes(s, pb, yb, 50.0f, codeanneal::BatchAnneal{}, flat, ambsa, gen);
   std::fprintf(stderr, "passes %d yb %g\n", passes, static_cast<double>(yb));
   std::exit(0);
 }
@@ -378,7 +378,7 @@ void silence_console() {
     return c;
   };
   for (int i = 0; i < 7; ++i) s.y[i] = bowl(s.vertex(i));
-  const int passes = listfit::anneal_passes(s, pb, yb, 1.0f, listfit::BatchAnneal{}, bowl, ambsa, gen);
+  const int passes = codeanneal::anneal_passes(s, pb, yb, 1.0f, codeanneal::BatchAnneal{}, bowl, ambsa, gen);
   std::fprintf(stderr, "passes %d within %d\n", passes, yb <= 1.01f ? 1 : 0);
   std::exit(0);
 }

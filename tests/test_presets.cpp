@@ -79,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "a list fit writes over the list or the matrix it reads"},
         FaultyPreset{"BatchAnnealShortSeedText",
-                     [] { return listfit::BatchAnneal{.seed_text = "kelvo3"}.check(); },
+                     [] { return codeanneal::BatchAnneal{.seed_text = "kelvo3"}.check(); },
                      "the seeding text has 6 characters, not 8"},
         FaultyPreset{"BatchAnnealFaultInItsList",
                      [] {
-                       listfit::BatchAnneal b;
+                       codeanneal::BatchAnneal b;
                        b.list.entries = 0;
                        return b.check();
                      },

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "algo/random.h"
@@ -202,6 +203,49 @@ INSTANTIATE_TEST_SUITE_P(
         // Past 2^24 draws the seeding goes in slices: the state runs on as in one discard.
         SeedCase{"many_slices_ran1", "keytext\nkelvo3ma\n", Generator::Kind::Ran1, false, 107ull * 109 * 108 * 118},
         SeedCase{"many_slices_ran2", "keyseed2\nabcdefgh\n", Generator::Kind::Ran2, true, 97ull * 103 * 99 * 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The seeding itself, without prompt or record: the caller hears of every
+// slice of 2^24 draws before it is drawn, and the state afterwards is that of
+// one discard of all the draws.
+struct SliceCase {
+  const char* name;
+  std::string_view text;
+  std::vector<std::uint64_t> heard;  // the draws done when each slice starts
+};
+
+void PrintTo(const SliceCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyseedSlices : public ::testing::TestWithParam<SliceCase> {};
+
+TEST_P(KeyseedSlices, ReportsEachSliceAndEndsInTheStateOfOneDiscard) {
+  const SliceCase& c = GetParam();
+  for (const Generator::Kind kind : {Generator::Kind::Ran1, Generator::Kind::Ran2}) {
+    Generator gen(kind);
+    algo::Ambsa ambsa;
+    std::vector<std::uint64_t> heard;
+    algo::draw_keyseed(gen, ambsa, c.text, [&heard](std::uint64_t done) { heard.push_back(done); });
+    EXPECT_EQ(heard, c.heard);
+
+    Generator ref(kind);
+    std::int32_t seed = 0;
+    ref.discard(seed, algo::keyseed_draws(c.text));
+    EXPECT_EQ(ambsa.seed, seed);
+    EXPECT_EQ(std::bit_cast<std::int32_t>(gen(ambsa.seed)), std::bit_cast<std::int32_t>(ref(seed)));
+  }
+}
+
+constexpr std::uint64_t kSlice = std::uint64_t{1} << 24;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, KeyseedSlices,
+    ::testing::Values(
+        // A character of code 0: no draw, so nothing to report.
+        SliceCase{"no_draw", std::string_view("!!\0!!!!!", 8), {}},
+        SliceCase{"one_slice", "!#$%&*()", {0}},
+        // 107 * 109 * 108 * 118 = 148633272 draws: eight whole slices and a part.
+        SliceCase{"nine_slices", "kelvo3ma",
+                  {0, kSlice, 2 * kSlice, 3 * kSlice, 4 * kSlice, 5 * kSlice, 6 * kSlice, 7 * kSlice, 8 * kSlice}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Keyseed, EndOfInputIsTheFatalRecordDiagnostic) {

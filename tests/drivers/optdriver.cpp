@@ -17,6 +17,7 @@
 #include "algo/random.h"
 #include "algo/schedule.h"
 #include "families/final_simplex.h"
+#include "families/keyseed.h"
 
 namespace {
 
@@ -91,14 +92,14 @@ int main() {
   if (mode == "keyseed1" || mode == "keyseed2") {
     algo::Generator gen(mode == "keyseed1" ? algo::Generator::Kind::Ran1 : algo::Generator::Kind::Ran2);
     algo::Ambsa ambsa;
-    algo::keyseed(gen, ambsa);
+    families::keyseed(gen, ambsa);
     next_deviate(gen, ambsa);
   } else if (mode == "keytext") {
     std::string text(8, ' ');
     rec::read(rec::kInUnit, rec::chars(text, 8));
     algo::Generator gen(algo::Generator::Kind::Ran1);
     algo::Ambsa ambsa;
-    algo::keyseed_text(gen, ambsa, text);
+    families::keyseed_text(gen, ambsa, text);
     next_deviate(gen, ambsa);
   } else if (mode == "linconst") {
     linconst();

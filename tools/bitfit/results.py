@@ -166,12 +166,17 @@ def read_report(path: str) -> tuple[list[Report], list[AllScores]]:
     return parse_report_text(_read_lines(path))
 
 
-def fit_table(reports: list[Report]) -> Table:
-    nw = max((len(r.weights) for r in reports), default=6)
+def _weights_cost_table(items: list[Report] | list[AllScores]) -> Table:
+    """One row per report or block, numbered from 1: its weights, cost and sigma squared."""
+    nw = max((len(x.weights) for x in items), default=6)
     t = Table(["report"] + weight_names(nw) + ["cost", "sigmasquared"])
-    for k, r in enumerate(reports, 1):
-        t.rows.append([k] + r.weights + [r.cost, r.sigmasquared])
+    for k, x in enumerate(items, 1):
+        t.rows.append([k] + x.weights + [x.cost, x.sigmasquared])
     return t
+
+
+def fit_table(reports: list[Report]) -> Table:
+    return _weights_cost_table(reports)
 
 
 def codon_table(reports: list[Report]) -> Table:
@@ -183,11 +188,7 @@ def codon_table(reports: list[Report]) -> Table:
 
 
 def allscores_table(blocks: list[AllScores]) -> Table:
-    nw = max((len(b.weights) for b in blocks), default=6)
-    t = Table(["report"] + weight_names(nw) + ["cost", "sigmasquared"])
-    for k, b in enumerate(blocks, 1):
-        t.rows.append([k] + b.weights + [b.cost, b.sigmasquared])
-    return t
+    return _weights_cost_table(blocks)
 
 
 def pair_table(blocks: list[AllScores]) -> Table:

@@ -966,6 +966,12 @@ def _guard(func):
     return wrapped
 
 
+def _add_out_and_bin(a) -> None:
+    """The arguments every step that runs programs takes: the output directory and --bin."""
+    a.add_argument("out", help="the study's output directory")
+    a.add_argument("--bin", help="directory of the programs (default: build/bin, then PATH)")
+
+
 def register(sub) -> None:
     p = sub.add_parser("study", help="plan, run and collect the runs of a study file",
                        description="Steps of the study workflow (workflow/Snakefile runs them; "
@@ -978,20 +984,17 @@ def register(sub) -> None:
     a.add_argument("study")
     a.add_argument("code")
     a.add_argument("matrix")
-    a.add_argument("out", help="the study's output directory")
-    a.add_argument("--bin", help="directory of the programs (default: build/bin, then PATH)")
+    _add_out_and_bin(a)
     a.set_defaults(func=_guard(_cmd_workdir))
     a = s.add_parser("run", help="make the working directory of one run, run it, read it")
     a.add_argument("study")
     a.add_argument("run")
-    a.add_argument("out", help="the study's output directory")
-    a.add_argument("--bin", help="directory of the programs (default: build/bin, then PATH)")
+    _add_out_and_bin(a)
     a.set_defaults(func=_guard(_cmd_run))
     a = s.add_parser("shard", help="run one shard of a random-code entry (exactfit)")
     a.add_argument("study")
     a.add_argument("shard")
-    a.add_argument("out", help="the study's output directory")
-    a.add_argument("--bin", help="directory of the programs (default: build/bin, then PATH)")
+    _add_out_and_bin(a)
     a.set_defaults(func=_guard(_cmd_shard))
     a = s.add_parser("collect", help="write runs.tsv and the per-program tables")
     a.add_argument("study")
