@@ -6,13 +6,14 @@ The Slurm tests need root on Debian (the script installs slurm-wlm and munge
 and runs the daemons); elsewhere they are skipped with the script's reason.
 Every wait is bounded; the cluster is stopped whatever the tests' outcome."""
 import csv
-import importlib.util
+import importlib.machinery
 import os
 import re
 import signal
 import socket
 import subprocess
 import time
+import types
 
 import pytest
 
@@ -34,9 +35,9 @@ VARYING = {"wall_s", "cpu_s", "directory"}
 
 
 def load_status_module():
-    spec = importlib.util.spec_from_file_location("slurm_status", os.path.join(PROFILE, "status.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    loader = importlib.machinery.SourceFileLoader("slurm_status", os.path.join(PROFILE, "status.py"))
+    module = types.ModuleType(loader.name)
+    loader.exec_module(module)
     return module
 
 
