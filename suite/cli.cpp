@@ -35,16 +35,21 @@ std::vector<std::string> split_commas(std::string_view s) {
   }
 }
 
-// Every option name that some program of the suite has, for telling an
-// option of another program from an unknown one.
-bool suite_option(std::string_view name) {
-  if (name == "go" || name == "seed" || name == "keys") return true;
-  for (const Program& p : programs()) {
-    for (const Prompt* q : p.options()) {
-      if (q->option == name) return true;
-    }
+// The prompt that the option `name` answers, or nullptr.
+const Prompt* prompt_of(const Program& program, std::string_view name) {
+  for (const Prompt* p : program.options()) {
+    if (p->option == name) return p;
   }
-  return false;
+  return nullptr;
+}
+
+// Whether `name` (without "--") is an option of the program: the common
+// flags, the directory, the extra options it has and its prompts' options.
+bool has_option(const Program& program, std::string_view name) {
+  if (name == "help" || name == "version" || name == "describe" || name == "go" || name == "dir") return true;
+  if (name == "seed" && program.extra == Extra::Seed) return true;
+  if (name == "keys" && program.extra == Extra::SeedText) return true;
+  return prompt_of(program, name) != nullptr;
 }
 
 // The answers of one prompt, or the problem (without the option's name).
@@ -124,7 +129,7 @@ Parsed parse(const Program& program, std::span<const std::string> args) {
       return out;
     };
     const bool flag = bare == "help" || bare == "version" || bare == "describe" || bare == "go";
-    if (!flag && bare != "-C" && bare != "dir" && !suite_option(bare)) return fail("unknown option");
+    if (bare != "-C" && !has_option(program, bare)) return fail("not an option of " + std::string(program.name));
     if (flag && value) return fail("takes no value");
     if (!flag && !value) {
       if (i + 1 == args.size()) return fail("needs a value");
@@ -153,13 +158,7 @@ Parsed parse(const Program& program, std::span<const std::string> args) {
       if (value->size() < 8) return fail("needs at least 8 characters, got " + std::to_string(value->size()));
       inv.replicate.keys = *value;
     } else {
-      const Prompt* prompt = nullptr;
-      for (const Prompt* p : program.options()) {
-        if (p->option == bare) prompt = p;
-      }
-      if (prompt == nullptr) {
-        return fail("not an option of " + std::string(program.name));
-      }
+      const Prompt* prompt = prompt_of(program, bare);
       std::vector<std::string> texts;
       if (const std::string p = prompt_answers(*prompt, *value, texts); !p.empty()) return fail(p);
       inv.answers.give(bare, std::move(texts));

@@ -380,7 +380,7 @@ TEST_P(WrongCommandLine, StartsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrongCommandLine,
     ::testing::Values(
-        BadLine{"UnknownOption", "annealfit6a", {"--temperature", "5"}, "--temperature: unknown option"},
+        BadLine{"UnknownOption", "annealfit6a", {"--temperature", "5"}, "--temperature: not an option of annealfit6a"},
         BadLine{"UnknownShortOption", "matprep", {"-x"}, "\"-x\": unknown option"},
         BadLine{"Argument", "matprep", {"plomad.dat"}, "\"plomad.dat\": unexpected argument"},
         BadLine{"MissingValue", "annealfit6a", {"--keys", "abcdefgh", "--ftol"}, "--ftol: needs a value"},
