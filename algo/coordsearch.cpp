@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cmath>
 
-#include "core/record.h"
 #include "algo/finite.h"
 
 namespace algo {
@@ -88,9 +87,9 @@ CoordSearchResult coord_search(const CoordSearchConfig& config, std::span<float>
   return result;
 }
 
-void require_finite_cost(std::string_view subject, const CoordSearchResult& result) {
-  if (!result.met_finite)
-    end_not_finite(subject, "no cost it evaluated is finite (the last: " + value_text(result.last_cost) + ")");
+std::optional<std::string> no_finite_cost(const CoordSearchResult& result) {
+  if (result.met_finite) return std::nullopt;
+  return "no cost it evaluated is finite (the last: " + value_text(result.last_cost) + ")";
 }
 
 float linsearch(std::span<float> weights, const std::function<float(std::span<const float>)>& cost) {

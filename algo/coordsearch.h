@@ -19,8 +19,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
-#include <string_view>
+#include <string>
 
 namespace algo {
 
@@ -58,9 +59,10 @@ struct CoordSearchResult {
   float last_cost = 0.0f;    // the cost of the last evaluation
 };
 
-// Ends the run (algo::end_not_finite, status 3) when no evaluation of the
-// search gave a finite cost: the search then has no result to report.
-void require_finite_cost(std::string_view subject, const CoordSearchResult& result);
+// What the search says when no evaluation gave a finite cost (it then has
+// no result to report): "no cost it evaluated is finite (the last: NaN)";
+// nothing when some evaluation did.
+std::optional<std::string> no_finite_cost(const CoordSearchResult& result);
 
 // Runs the search from `weights` (moved in place; at least config.nweights
 // values). `cost` is float(std::span<const float>) over config.nweights values.

@@ -1,7 +1,6 @@
 #include "algo/finite.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "core/record.h"
@@ -18,26 +17,21 @@ std::string value_text(float v) {
   return first == std::string::npos ? text : text.substr(first);
 }
 
-void end_not_finite(std::string_view subject, std::string_view detail) {
-  std::string line(subject);
-  line.append(": ").append(detail);
-  // A formatted record on the error stream: console output written so far
-  // goes out first. The record layer closes and cuts every file at exit.
-  rec::writef(rec::kErrUnit, "(A)", line);
-  std::exit(kNotFiniteStatus);
-}
-
-void require_finite(std::string_view subject, std::span<const float> weights, float cost) {
+std::optional<std::string> not_finite(std::span<const float> weights, float cost) {
   for (std::size_t i = 0; i < weights.size(); ++i)
     if (!std::isfinite(weights[i]))
-      end_not_finite(subject, "weight " + std::to_string(i + 1) + " is " + value_text(weights[i]) + kNotFinite);
-  if (!std::isfinite(cost)) end_not_finite(subject, "the cost is " + value_text(cost) + kNotFinite);
+      return "weight " + std::to_string(i + 1) + " is " + value_text(weights[i]) + kNotFinite;
+  if (!std::isfinite(cost)) return "the cost is " + value_text(cost) + kNotFinite;
+  return std::nullopt;
 }
 
-void require_finite(std::string_view prefix, const Simplex& s) {
+std::optional<NotFinite> not_finite(const Simplex& s) {
   for (int i = 0; i < s.mp(); ++i)
-    require_finite(std::string(prefix) + "vertex " + std::to_string(i + 1) + " of the final simplex", s.vertex(i),
-                   s.y[i]);
+    if (std::optional<std::string> detail = not_finite(s.vertex(i), s.y[i]))
+      return NotFinite{"vertex " + std::to_string(i + 1) + " of the final simplex", std::move(*detail)};
+  return std::nullopt;
 }
+
+std::string temperature_not_finite(float temptr) { return "it is " + value_text(temptr) + kNotFinite; }
 
 }  // namespace algo

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "algo/amebsa.h"
@@ -60,11 +61,13 @@ using StepReport = std::function<void(float temptr, std::span<const float> pb, f
 // t is a local copy of params.t: it only remembers the temperature of the
 // last re-injection. A non-positive eta never lowers the temperature, so the
 // pass then runs until the program is ended from outside. A temperature that
-// is not finite (typed so, or grown so by a negative eta) ends the run with
-// algo::end_not_finite. Gen as for amebsa.
+// is not finite (typed so, or grown so by a negative eta) stops the pass
+// before its step, and is returned (the caller ends the run); nothing is
+// returned when the pass cooled to its end. Gen as for amebsa.
 template <class Cost, class Gen = algo::Generator>
-void anneal_schedule(Simplex& s, std::span<float> pb, float& yb, const ScheduleParams& params, Cost&& funk,
-                     algo::Ambsa& ambsa, Gen& gen, const StepReport& report);
+[[nodiscard]] std::optional<float> anneal_schedule(Simplex& s, std::span<float> pb, float& yb,
+                                                   const ScheduleParams& params, Cost&& funk, algo::Ambsa& ambsa,
+                                                   Gen& gen, const StepReport& report);
 
 }  // namespace algo
 

@@ -3,8 +3,7 @@
 
 #include <cassert>
 #include <cmath>
-
-#include "algo/finite.h"
+#include <optional>
 
 namespace algo {
 namespace detail {
@@ -26,16 +25,15 @@ inline void reinject_best(Simplex& s, std::span<const float> pb) {
 }  // namespace detail
 
 template <class Cost, class Gen>
-void anneal_schedule(Simplex& s, std::span<float> pb, float& yb, const ScheduleParams& params, Cost&& funk,
+std::optional<float> anneal_schedule(Simplex& s, std::span<float> pb, float& yb, const ScheduleParams& params, Cost&& funk,
                      algo::Ambsa& ambsa, Gen& gen, const StepReport& report) {
   assert(s.ndim >= 2);  // vertex 3 exists
   const auto best = pb.first(static_cast<std::size_t>(s.ndim));
   float t = params.t;
   float temptr = t;
   while (temptr >= 1.0e-6f) {
-    // An infinite temperature would never cool: the run ends.
-    if (!std::isfinite(temptr))
-      end_not_finite("the annealing temperature", "it is " + value_text(temptr) + ", not a finite number");
+    // An infinite temperature would never cool: the pass stops before it.
+    if (!std::isfinite(temptr)) return temptr;
     if (params.reinject && t > 3.0f * temptr) {
       t = temptr;
       detail::reinject_best(s, best);
@@ -45,6 +43,7 @@ void anneal_schedule(Simplex& s, std::span<float> pb, float& yb, const ScheduleP
     if (report) report(temptr, best, yb);
     temptr = (1.0f - params.eta) * temptr;
   }
+  return std::nullopt;
 }
 
 }  // namespace algo

@@ -15,7 +15,7 @@
 #include "core/record.h"
 #include "core/units.h"
 #include "algo/amebsa.h"
-#include "algo/finite.h"
+#include "families/not_finite.h"
 #include "algo/random.h"
 #include "algo/schedule.h"
 #include "families/final_simplex.h"
@@ -123,13 +123,13 @@ void annealfit(const AnnealFit& program, const dialogue::Answers& answers) {
   dialogue::ask(prompts::kEta, answers, params.eta);
   params.reinject = program.reinject;
 
-  algo::anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
-                  [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen,
-                        families::write_schedule_step);
+  families::require_cooled(algo::anneal_schedule(
+      s, std::span<float>(pb.data(), ndim), yb, params,
+      [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen, families::write_schedule_step));
 
   families::write_final_simplex(s, funk, families::VertexRecords::Written);
   write_reports(s, funk);
-  algo::require_finite("", s);
+  families::require_finite("", s);
 }
 
 std::string TuneGrid::check() const {
@@ -217,9 +217,10 @@ void annealtune(const TuneGrid& grid, const dialogue::Answers& answers) {
         rec::write(rec::kOutUnit, prompts::kEta.shown);
         rec::write(rec::kOutUnit, params.eta);
 
-        algo::anneal_schedule(s, std::span<float>(pb.data(), ndim), yb, params,
-                        [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen,
-                        families::write_schedule_step);
+        families::require_cooled(algo::anneal_schedule(
+            s, std::span<float>(pb.data(), ndim), yb, params,
+            [&funk](std::span<const float> w) { return search_cost(funk, w); }, ambsa, gen,
+            families::write_schedule_step));
 
         // The record's parameters are computed afresh from the counters, as for the run.
         rec::ItemList record;
@@ -241,8 +242,8 @@ void annealtune(const TuneGrid& grid, const dialogue::Answers& answers) {
 
         families::write_final_simplex(s, funk, families::VertexRecords::Left);
         write_reports(s, funk);
-        algo::require_finite("the best point", std::span<const float>(pb.data(), ndim), yb);
-        algo::require_finite("", s);
+        families::require_finite("the best point", std::span<const float>(pb.data(), ndim), yb);
+        families::require_finite("", s);
       }
     }
   }

@@ -11,7 +11,7 @@
 #include "core/record.h"
 #include "core/units.h"
 #include "algo/coordsearch.h"
-#include "algo/finite.h"
+#include "families/not_finite.h"
 #include "algo/random.h"
 #include "families/final_simplex.h"
 #include "families/keyseed.h"
@@ -53,7 +53,8 @@ int anneal_passes(algo::Simplex& s, std::span<float> pb, float& yb, float lineco
   do {
     ++pass;
     write_pass_heading(s);
-    algo::anneal_schedule(s, pb, yb, program.schedule, cost, ambsa, gen, families::write_schedule_step);
+    families::require_cooled(
+        algo::anneal_schedule(s, pb, yb, program.schedule, cost, ambsa, gen, families::write_schedule_step));
   } while (yb > target && pass < program.max_passes);
   return pass;
 }
@@ -94,8 +95,8 @@ void run(const BatchAnneal& program) {
     families::write_final_simplex(s, funk, families::VertexRecords::Written);
     write_reports(s, funk, label);
     const std::string subject = "bit-code list entry " + std::to_string(number) + " \"" + label + "\"";
-    algo::require_finite(subject, pb, yb);
-    algo::require_finite(subject + ", ", s);
+    families::require_finite(subject, pb, yb);
+    families::require_finite(subject + ", ", s);
   });
 }
 

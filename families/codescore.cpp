@@ -8,6 +8,7 @@
 #include "core/units.h"
 #include "algo/coordsearch.h"
 #include "families/listfit.h"
+#include "families/not_finite.h"
 #include "families/workspace.h"
 
 namespace codescore {
@@ -32,7 +33,8 @@ void run() {
     const algo::CoordSearchResult result = algo::coord_search(
         search, weights, memory, [&funk](std::span<const float> w) { return funk.cost(w); }, hooks);
 
-    algo::require_finite_cost("bit-code list entry " + std::to_string(bccount) + " \"" + nucbitcode + "\"", result);
+    families::require_finite_cost("bit-code list entry " + std::to_string(bccount) + " \"" + nucbitcode + "\"",
+                                  result);
     const std::span<const float> bestweights(memory.bestweights.data(), 6);
     rec::write(rec::kOutUnit, nucbitcode, bestweights, result.bestdiff);
     bcl::write_result_record(units::kParameters, nucbitcode, bestweights, result.bestdiff);

@@ -7,6 +7,7 @@
 
 #include "core/record.h"
 #include "algo/finite.h"
+#include "families/not_finite.h"
 
 namespace divergence {
 
@@ -142,7 +143,7 @@ void run(const Preset& preset, std::int32_t seed, const dialogue::Answers& answe
     first = false;
     if (block.from_similarity) skivet(scoremat);
     if (const std::optional<PairScore> bad = score_block(kResultUnit, block.label, numsequence, scoremat))
-      algo::end_not_finite("matrix file \"" + std::string(block.file) + "\"",
+      families::end_not_finite("matrix file \"" + std::string(block.file) + "\"",
                            "the score of copies " + std::to_string(bad->a) + " and " + std::to_string(bad->c) +
                                " is " + algo::value_text(bad->score) + ", not a finite number");
   }

@@ -8,7 +8,7 @@
 #include "core/cost.h"
 #include "core/record.h"
 #include "algo/coordsearch.h"
-#include "algo/finite.h"
+#include "families/not_finite.h"
 #include "families/workspace.h"
 
 namespace probes {
@@ -41,7 +41,7 @@ void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation 
   const algo::CoordSearchConfig config{.nweights = n, .step = 0.1f, .reverse_on_equal = true, .stop_at = 5.0f};
   algo::CoordSearchMemory memory;
   const algo::CoordSearchResult result = algo::coord_search(config, weights, memory, cost, hooks);
-  algo::require_finite_cost("the search", result);
+  families::require_finite_cost("the search", result);
   rec::write(rec::kOutUnit, std::span<const float>(memory.bestweights.data(), static_cast<std::size_t>(n)),
              result.bestdiff);
 }
@@ -68,7 +68,7 @@ void run(const WeightProbe& probe, const dialogue::Answers& answers) {
       const float diff = funk.cost(weights);
       rec::write(rec::kOutUnit, static_cast<std::int32_t>(funk.pair_count()), weights, diff);
       rec::pause();
-      algo::require_finite("the typed weights", weights, diff);
+      families::require_finite("the typed weights", weights, diff);
       break;
     }
     case WeightProbe::Then::SearchWithSummary:

@@ -7,7 +7,7 @@
 #include "core/cost.h"
 #include "core/record.h"
 #include "core/units.h"
-#include "algo/finite.h"
+#include "families/not_finite.h"
 #include "families/probes.h"
 #include "families/workspace.h"
 
@@ -35,7 +35,7 @@ void search(const StepSearch& program, const cost::Funk& funk, std::span<float> 
   algo::CoordSearchMemory memory;
   const algo::CoordSearchResult result = algo::coord_search(
       program.search, weights, memory, [&funk](std::span<const float> w) { return funk.cost(w); }, hooks);
-  algo::require_finite_cost("the search", result);
+  families::require_finite_cost("the search", result);
   rec::write(rec::kOutUnit, std::span<const float>(memory.bestweights.data(), static_cast<std::size_t>(n)),
              result.bestdiff);
 }
@@ -89,7 +89,7 @@ void step_memory_search(const cost::Funk& funk, std::span<float> weights) {
     const float diff = cost::cost_with_last_signed(funk, weights, figures);
     // A cost that is not finite is never an improvement, and the search
     // could then never fall to its end: the run ends.
-    algo::require_finite("the search", weights, diff);
+    families::require_finite("the search", weights, diff);
     if (diff >= lastdiff) {
       w = w - step;
       step = -step;

@@ -5,9 +5,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -85,7 +88,7 @@ TEST_P(Schedule, StepsAndReinjections) {
   int evaluations = 0;
   auto cost = [&evaluations](std::span<const float>) { return static_cast<float>(++evaluations); };
   const algo::ScheduleParams params{.ftol = 0.0f, .t = c.t, .m = -1, .eta = c.eta, .reinject = c.reinject};
-  algo::anneal_schedule(s, pb, yb, params, cost, ambsa, gen, {});
+  EXPECT_EQ(algo::anneal_schedule(s, pb, yb, params, cost, ambsa, gen, {}), std::nullopt);
 
   EXPECT_EQ(gen.temps, c.temps);
   EXPECT_EQ(gen.reinjected_at, c.reinjections);
@@ -131,8 +134,28 @@ TEST(Schedule, EveryCallStartsWithTheFullBudget) {
       return 1.0f;
     };
     const algo::ScheduleParams params{.ftol = 0.0f, .t = 1.0f, .m = 0, .eta = eta, .reinject = true};
-    algo::anneal_schedule(s, pb, yb, params, flat, ambsa, gen, {});
+    EXPECT_EQ(algo::anneal_schedule(s, pb, yb, params, flat, ambsa, gen, {}), std::nullopt);
     EXPECT_EQ(evaluations, 2 * steps) << eta;
+  }
+}
+
+// A temperature that is not finite stops the pass before its step and comes
+// back to the caller (which ends the run): typed so, it runs no step; grown
+// so by a negative eta (max/4, max/2, max, then past the largest float), every
+// finite step before it ran.
+TEST(Schedule, ATemperatureThatIsNotFiniteStopsThePassAndIsReturned) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float big = std::numeric_limits<float>::max();
+  for (const auto& [t, eta, steps] : {std::tuple{inf, 0.5f, 0}, std::tuple{big / 4.0f, -1.0f, 3}}) {
+    Simplex s = start_simplex();
+    std::array<float, 2> pb{};
+    float yb = 100000.0f;
+    algo::Ambsa ambsa;
+    WatchingGen gen{&s, &ambsa, pb, s.p[2], {}, {}, 0};
+    auto cost = [](std::span<const float>) { return 1.0f; };
+    const algo::ScheduleParams params{.ftol = 0.0f, .t = t, .m = -1, .eta = eta, .reinject = false};
+    EXPECT_EQ(algo::anneal_schedule(s, pb, yb, params, cost, ambsa, gen, {}), std::optional<float>(inf)) << t;
+    EXPECT_EQ(gen.temps.size(), static_cast<std::size_t>(steps)) << t;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "algo/schedule.h"
 #include "families/final_simplex.h"
 #include "families/keyseed.h"
+#include "families/not_finite.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void schedule() {
   algo::Ambsa ambsa;
   algo::Generator gen(algo::Generator::Kind::Ran1);
   const algo::ScheduleParams params{.ftol = 1.0e-3f, .t = 1.0f, .m = 30, .eta = 0.5f, .reinject = true};
-  algo::anneal_schedule(s, pb, yb, params, small_cost, ambsa, gen, families::write_schedule_step);
+  families::require_cooled(algo::anneal_schedule(s, pb, yb, params, small_cost, ambsa, gen, families::write_schedule_step));
   rec::write(rec::kOutUnit, "p:");
   for (int i = 0; i < s.mp(); ++i) rec::write(rec::kOutUnit, s.vertex(i), s.y[i]);
   rec::write(rec::kOutUnit, "seed: ", ambsa.seed, " negtemp: ", ambsa.negtemp);
