@@ -68,41 +68,56 @@ float power_of_two(int n) {
 
 }  // namespace
 
+// The presets: everything about the cost comes from the program's model row.
+const AnnealFit kAnnealfit6a{models::model_of("annealfit6a"), SimplexStart::ShiftedCopies, true};
+const AnnealFit kAnnealfit6s{models::model_of("annealfit6s"), SimplexStart::ShiftedCopies, true};
+const AnnealFit kAnnealfit6b{models::model_of("annealfit6b"), SimplexStart::ShiftedCopies, true};
+const AnnealFit kAnnealfit6c{models::model_of("annealfit6c"), SimplexStart::ShiftedCopies, true};
+const AnnealFit kAnnealfit6d{models::model_of("annealfit6d"), SimplexStart::ShiftedCopies, true};
+const AnnealFit kAnnealfit6x{models::model_of("annealfit6x"), SimplexStart::AxisPoints, false};
+const AnnealFit kAnnealfit9{models::model_of("annealfit9"), SimplexStart::AxisPoints, false};
+const AnnealFit kAnnealfit9x{models::model_of("annealfit9x"), SimplexStart::AxisPoints, false};
+const AnnealFit kTuneFit{models::model_of("annealtune"), SimplexStart::ShiftedCopies, true};
+
 std::string AnnealFit::check() const {
+  const cost::CostForm& form = model.form;
   if (form.nweights != 6 && form.nweights != 9)
     return "an annealing fit has six or nine weights, its form has " + std::to_string(form.nweights);
-  if (coding.width * 3 != form.nweights)
+  if (!model.coding) return "an annealing fit has a coding of its own";
+  if (model.coding->width * 3 != form.nweights)
     return "the form has " + std::to_string(form.nweights) + " weights but the coding has " +
-           std::to_string(coding.width * 3) + " bits";
-  if (matrix_file.empty() || result_file.empty() || allscores_file.empty())
+           std::to_string(model.coding->width * 3) + " bits";
+  if (model.report != models::ReportTo::Files) return "an annealing fit writes its reports to its files";
+  if (model.matrix_file.empty() || model.result_file.empty() || model.allscores_file.empty())
     return "an annealing fit names its matrix, result and all-scores files";
-  if (result_file == matrix_file || allscores_file == matrix_file)
+  if (model.result_file == model.matrix_file || model.allscores_file == model.matrix_file)
     return "an annealing fit writes over the matrix it reads";
   return "";
 }
 
 std::vector<dialogue::Prompt> AnnealFit::dialogue() const {
   namespace p = algo::prompts;
-  return {algo::kKeysPrompt, gc::kCodePrompt, p::kFtol, p::kStartHeading, dialogue::with_reads(p::kStart, form.nweights),
+  return {algo::kKeysPrompt, gc::kCodePrompt, p::kFtol, p::kStartHeading, dialogue::with_reads(p::kStart, model.form.nweights),
           p::kT, p::kM, p::kEta};
 }
 
 void annealfit(const AnnealFit& program, const dialogue::Answers& answers) {
   namespace prompts = algo::prompts;
-  const int ndim = program.form.nweights;
-  assert(program.coding.width * 3 == ndim);
+  const models::CostModel& model = program.model;
+  const int ndim = model.form.nweights;
+  assert(model.coding && model.coding->width * 3 == ndim);
 
   families::Workspace d;
-  rec::open_result(kResultUnit, program.result_file);
-  families::read_matrix(d, program.matrix_file, {.shift = program.matrix_shift, .maxscore = program.maxscore});
-  rec::open_result(kAllScoresUnit, program.allscores_file);
+  rec::open_result(kResultUnit, model.result_file);
+  families::read_matrix(d, model);
+  rec::open_result(kAllScoresUnit, model.allscores_file);
 
   algo::Generator gen(algo::Generator::Kind::Ran1);
   algo::Ambsa ambsa;
   families::keyseed(gen, ambsa, answers);
 
-  families::read_code(d, gc::GcName::Ask, program.coding, answers);
-  const cost::Funk funk(program.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore,
+  families::read_code(d, gc::GcName::Ask, *model.coding, answers);
+  const cost::Funk funk(model.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore,
                         {.result = kResultUnit, .allscores = kAllScoresUnit});
 
   algo::Simplex s;
@@ -163,22 +178,23 @@ std::vector<dialogue::Prompt> TuneGrid::dialogue() const {
 void annealtune(const TuneGrid& grid, const dialogue::Answers& answers) {
   namespace prompts = algo::prompts;
   const AnnealFit& fit = kTuneFit;
-  const int ndim = fit.form.nweights;
+  const models::CostModel& model = fit.model;
+  const int ndim = model.form.nweights;
   assert(static_cast<std::size_t>(ndim) == grid.start.size());
   constexpr std::string_view kParamsFormat = "(F8.6,A1,F8.1,A1,F8.1,A1,F8.6,A1,6(F8.5,A1),F12.4)";
 
   families::Workspace d;
-  rec::open_result(kResultUnit, fit.result_file);
-  families::read_matrix(d, fit.matrix_file, {.shift = fit.matrix_shift, .maxscore = fit.maxscore});
-  rec::open_result(kAllScoresUnit, fit.allscores_file);
+  rec::open_result(kResultUnit, model.result_file);
+  families::read_matrix(d, model);
+  rec::open_result(kAllScoresUnit, model.allscores_file);
   rec::open_result(kParamsUnit, kTuneParamsFile);
 
   algo::Generator gen(algo::Generator::Kind::Ran2);
   algo::Ambsa ambsa;
   families::keyseed(gen, ambsa, answers);
 
-  families::read_code(d, gc::GcName::FixedUgc, fit.coding);
-  const cost::Funk funk(fit.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore,
+  families::read_code(d, gc::GcName::FixedUgc, *model.coding);
+  const cost::Funk funk(model.form, d.xorcodemat, d.ugcnummat, d.scoremat, d.maxscore,
                         {.result = kResultUnit, .allscores = kAllScoresUnit});
 
   // pb carries over from run to run; every run resets yb, so its first trial

@@ -4,8 +4,9 @@
 // distance matrix, keystroke seeding, genetic code, flip table), the dialogue,
 // the starting simplex, the temperature schedule, the final simplex on the
 // console and one fit report per vertex. What differs between them is data,
-// one AnnealFit row per program below; the program table (suite/catalog.cpp)
-// names each program's row.
+// one AnnealFit row per program below, its cost facts taken from the
+// program's row of the cost models; the family's rows of the program table
+// (suite/annealing_rows.cpp) name each program's preset.
 //
 // The tuner runs the same fit, unattended, over a grid of initial
 // temperatures, step budgets and cooling fractions; the grid bounds are a
@@ -18,9 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/bitcode.h"
-#include "core/cost_form.h"
 #include "core/dialogue.h"
+#include "models/cost_models.h"
 
 namespace annealing {
 
@@ -32,16 +32,16 @@ enum class SimplexStart : std::uint8_t {
   AxisPoints,
 };
 
-// One annealing fit program. The number of weights is form.nweights (6 or 9);
-// the coding must have as many bits (width 2 or 3).
+// One annealing fit program: its cost model row (form, coding, matrix file
+// with its shift and maximum, result and all-scores files) and what the model
+// does not say. The number of weights is model.form.nweights (6 or 9); the
+// coding must have as many bits (width 2 or 3).
 struct AnnealFit {
-  std::string_view matrix_file;     // read on unit 13 right after the result file is opened
-  float matrix_shift = 0.0f;        // added to every element before any use
-  bool maxscore = true;             // matrix maximum computed and handed to the cost
-  std::string_view result_file;     // unit 12, opened first
-  std::string_view allscores_file;  // unit 14, opened after the matrix; may name the result file
-  bits::Coding coding;
-  cost::CostForm form;
+  // Read from the model: the matrix on unit 13 right after the result file
+  // (unit 12) is opened, shifted before any use, its maximum handed to the
+  // cost where asked; the all-scores file (unit 14, may name the result
+  // file) opened after the matrix.
+  models::CostModel model;
   SimplexStart start = SimplexStart::ShiftedCopies;
   bool reinject = true;  // re-inject the best point into vertex 3 (see algo::anneal_schedule)
 
@@ -51,41 +51,17 @@ struct AnnealFit {
   std::vector<dialogue::Prompt> dialogue() const;
 };
 
-// The eight annealing fit programs. Five fit six weights from shifted copies
-// of the typed point on "plomadnewdist2.dat" into "sa6fpnewdist.out"; three
-// fit from points on the axes, without re-injection and without the maximum.
-inline const AnnealFit kAnnealfit6a{.matrix_file = "plomadnewdist2.dat", .maxscore = true,
-                                .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
-                                .coding = bits::codings::shared_ag(), .form = cost::forms::pattern,
-                                .start = SimplexStart::ShiftedCopies, .reinject = true};
-inline const AnnealFit kAnnealfit6s{.matrix_file = "plomadnewdist2.dat", .maxscore = false,
-                                .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
-                                .coding = bits::codings::shared_ca(), .form = cost::forms::sense,
-                                .start = SimplexStart::ShiftedCopies, .reinject = true};
-inline const AnnealFit kAnnealfit6b{.matrix_file = "plomadnewdist2.dat", .maxscore = true,
-                                .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
-                                .coding = bits::codings::counting_order(false), .form = cost::forms::neighbour_paused,
-                                .start = SimplexStart::ShiftedCopies, .reinject = true};
-inline const AnnealFit kAnnealfit6c{.matrix_file = "plomadnewdist2.dat", .maxscore = true,
-                                .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
-                                .coding = bits::codings::counting_order(false), .form = cost::forms::neighbour,
-                                .start = SimplexStart::ShiftedCopies, .reinject = true};
-inline const AnnealFit kAnnealfit6d{.matrix_file = "plomadnewdist2.dat", .maxscore = true,
-                                .result_file = "sa6fpnewdist.out", .allscores_file = "sa6fpnewdist.out",
-                                .coding = bits::codings::counting_order(false), .form = cost::forms::neighbour_sense,
-                                .start = SimplexStart::ShiftedCopies, .reinject = true};
-inline const AnnealFit kAnnealfit6x{.matrix_file = "plomad74100corrected.dat", .matrix_shift = 5.5f, .maxscore = false,
-                                .result_file = "saplomadflippedbits.out", .allscores_file = "saallscorespflippedbits.out",
-                                .coding = bits::codings::complement_flip(), .form = cost::forms::sense,
-                                .start = SimplexStart::AxisPoints, .reinject = false};
-inline const AnnealFit kAnnealfit9{.matrix_file = "plomadnewdist.dat", .matrix_shift = 0.0f, .maxscore = false,
-                                .result_file = "sapnormnegdist.out", .allscores_file = "saallscorespnormnegdist.out",
-                                .coding = bits::codings::nine_bit_xor(true), .form = cost::forms::sense9,
-                                .start = SimplexStart::AxisPoints, .reinject = false};
-inline const AnnealFit kAnnealfit9x{.matrix_file = "plomad74100.dat", .matrix_shift = 0.0f, .maxscore = false,
-                                .result_file = "saplomadflippedbits.out", .allscores_file = "saallscorespflippedbits.out",
-                                .coding = bits::codings::nine_bit_complement(), .form = cost::forms::sense9_offset,
-                                .start = SimplexStart::AxisPoints, .reinject = false};
+// The eight annealing fit programs (defined in annealfit.cpp). Five fit six
+// weights from shifted copies of the typed point; three fit from points on
+// the axes, without re-injection.
+extern const AnnealFit kAnnealfit6a;
+extern const AnnealFit kAnnealfit6s;
+extern const AnnealFit kAnnealfit6b;
+extern const AnnealFit kAnnealfit6c;
+extern const AnnealFit kAnnealfit6d;
+extern const AnnealFit kAnnealfit6x;
+extern const AnnealFit kAnnealfit9;
+extern const AnnealFit kAnnealfit9x;
 
 // Runs the whole fit, from start-up to the last report; returns normally at
 // the end of the run (the caller stops). Every console record and every file
@@ -108,12 +84,9 @@ struct TuneGrid {
   std::vector<dialogue::Prompt> dialogue() const;
 };
 
-// The tuner's fit: the files, coding and form of every run of the grid, and
-// the file of its parameter records.
-inline const AnnealFit kTuneFit{.matrix_file = "plomadnewdist.dat", .matrix_shift = 0.0f, .maxscore = false,
-                                .result_file = "sasearch6fs.out", .allscores_file = "sasearchallscores6fs2.out",
-                                .coding = bits::codings::counting_order(true), .form = cost::forms::sense,
-                                .start = SimplexStart::ShiftedCopies, .reinject = true};
+// The tuner's fit: the files, coding and form of every run of the grid
+// (annealtune's cost model), and the file of its parameter records.
+extern const AnnealFit kTuneFit;
 inline constexpr std::string_view kTuneParamsFile = "findbestsaparams2.out";
 
 // The number of runs of the grid (330 for the program's own).

@@ -11,6 +11,15 @@
 
 namespace divergence {
 
+const Preset kDriftscore{
+    .result_file = "seqscoresvdiverged.out",
+    .block4 = {.file = "plomadnewdist.dat", .label = "plomadnewdist"},
+};
+const Preset kDriftscore2{
+    .result_file = "seqscoresvdiverged2.out",
+    .block4 = {.file = "plomad74100corrected.dat", .label = "skivet", .from_similarity = true},
+};
+
 std::string Preset::check() const {
   if (result_file.empty() || block4.file.empty() || block4.label.empty())
     return "a divergence scorer names its result file and its fourth matrix with its label";

@@ -51,14 +51,9 @@ struct Preset {
   std::vector<dialogue::Prompt> dialogue() const { return {gc::kCodePrompt}; }
 };
 
-inline constexpr Preset kDriftscore{
-    .result_file = "seqscoresvdiverged.out",
-    .block4 = {.file = "plomadnewdist.dat", .label = "plomadnewdist"},
-};
-inline constexpr Preset kDriftscore2{
-    .result_file = "seqscoresvdiverged2.out",
-    .block4 = {.file = "plomad74100corrected.dat", .label = "skivet", .from_similarity = true},
-};
+// The two scorers (defined in divergence.cpp).
+extern const Preset kDriftscore;
+extern const Preset kDriftscore2;
 
 // The six blocks in the order scored.
 std::array<MatrixBlock, 6> blocks(const Preset& preset);

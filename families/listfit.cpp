@@ -9,9 +9,25 @@
 
 namespace listfit {
 
+const ListFit kCodescore{.model = models::model_of("codescore"),
+                         .list_file = "bclist.dat",
+                         .entries = bcl::kScoreEntries,
+                         .label = bcl::Label::Short16,
+                         .allscores_file = "SCFsearchallscores6fs.out",
+                         .result_file = "SCFallbcscores.out"};
+
+const ListFit kCodeanneal{.model = models::model_of("codeanneal"),
+                          .list_file = "bclist4.dat",
+                          .entries = bcl::kAnnealEntries,
+                          .label = bcl::Label::Full24,
+                          .allscores_file = "sasearchallscores6fs.out",
+                          .result_file = "allbcscores.out"};
+
 std::string ListFit::check() const {
-  if (form.nweights != 6)
-    return "a list fit writes six weights per result record, its form has " + std::to_string(form.nweights);
+  const std::string_view matrix_file = model.matrix_file;
+  if (model.form.nweights != 6)
+    return "a list fit writes six weights per result record, its form has " + std::to_string(model.form.nweights);
+  if (model.coding) return "a list fit takes its codings from the list";
   if (entries < 1) return "a list fit needs at least one entry";
   if (list_file.empty() || matrix_file.empty() || allscores_file.empty() || result_file.empty())
     return "a list fit names its list, matrix, all-scores and result files";
@@ -24,14 +40,14 @@ std::string ListFit::check() const {
 bcl::BitCodeList read_list(const ListFit& fit) {
   bcl::BitCodeList list(fit.entries);
   list.read(fit.list_file, units::kResult);
-  const std::array<std::string_view, 5> fixed_names = {fit.list_file, fit.matrix_file, "ugc.dat",
+  const std::array<std::string_view, 5> fixed_names = {fit.list_file, fit.model.matrix_file, "ugc.dat",
                                                        fit.allscores_file, fit.result_file};
   bcl::check_labels(list.entries(), fit.label, fit.list_file, fixed_names);
   return list;
 }
 
 void open_inputs(families::Workspace& ws, const ListFit& fit) {
-  families::read_matrix(ws, fit.matrix_file, {.maxscore = fit.maxscore});
+  families::read_matrix(ws, fit.model);
   rec::open(units::kAllScores, fit.allscores_file);
   rec::open_result(units::kParameters, fit.result_file);
 }
@@ -44,8 +60,8 @@ void for_each_entry(const ListFit& fit, const bcl::BitCodeList& list, families::
     const bcl::Entry& entry = list[number - 1];
     if (entry.placeholder()) continue;
     const std::string label = bcl::begin_entry(number, entry, fit.label);
-    families::read_code(ws, gc::GcName::FixedUgc, bcl::coding(entry, bits::FlipSense::Xor, fit.skip_stop_pairs));
-    const cost::Funk funk(fit.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore,
+    families::read_code(ws, gc::GcName::FixedUgc, bcl::coding(entry, bits::FlipSense::Xor, fit.model.list_skips_stop_pairs));
+    const cost::Funk funk(fit.model.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore,
                           {.result = units::kResult, .allscores = units::kAllScores});
     each(number, label, funk);
   }

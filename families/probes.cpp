@@ -46,10 +46,19 @@ void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation 
              result.bestdiff);
 }
 
+// The probes' cost model rows: weighprobe2 and weighprobe3 compute their own
+// cost (the neighbour pairs, no report, no console output).
+const WeightProbe weighprobe{.model = models::model_of("weighprobe"), .then = WeightProbe::Then::SearchWithSummary};
+const WeightProbe weighprobe2{.model = models::model_of("weighprobe2"), .then = WeightProbe::Then::CostOnce};
+const WeightProbe weighprobe3{.model = models::model_of("weighprobe3"),
+                              .then = WeightProbe::Then::SearchWithRunningCost};
+
 std::string WeightProbe::check() const {
-  if (form.nweights != 6)
-    return "a weight probe reads six weights for its two-bit codes, its form has " + std::to_string(form.nweights);
-  if (matrix_file == nullptr || *matrix_file == '\0') return "a weight probe names its matrix file";
+  if (model.form.nweights != 6)
+    return "a weight probe reads six weights for its two-bit codes, its form has " +
+           std::to_string(model.form.nweights);
+  if (!model.coding || model.coding->width != 2) return "a weight probe has two-bit codes of its own";
+  if (model.matrix_file.empty()) return "a weight probe names its matrix file";
   return "";
 }
 
@@ -59,10 +68,10 @@ std::vector<dialogue::Prompt> WeightProbe::dialogue() const {
 
 void run(const WeightProbe& probe, const dialogue::Answers& answers) {
   families::Workspace ws;
-  families::start_up(ws, probe.matrix_file, bits::codings::counting_order(false), answers);
+  families::start_up(ws, probe.model, answers);
   std::array<float, 6> weights{};
   dialogue::ask(kWeightsPrompt, answers, weights);
-  const cost::Funk funk(probe.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
+  const cost::Funk funk(probe.model.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
   switch (probe.then) {
     case WeightProbe::Then::CostOnce: {
       const float diff = funk.cost(weights);

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/bitcode.h"
 #include "core/cost_form.h"
 #include "core/dialogue.h"
 #include "core/genetic_code.h"
 #include "core/matrix.h"
+#include "models/cost_models.h"
 
 namespace probes {
 
@@ -22,10 +22,6 @@ namespace probes {
 inline constexpr dialogue::Prompt kWeightsPrompt{
     .option = "weights", .kind = dialogue::Kind::Reals, .shown = "Weight ", .after = "?", .counter = 'i',
     .meaning = "the starting weights, one per bit", .member = "the typed weights (the search's start)"};
-
-// The cost that weighprobe2 and weighprobe3 compute themselves: the neighbour
-// pairs, stop codons fitted to 0 and maxscore, no report, no console output.
-inline constexpr cost::CostForm kOwnCost{.report = cost::Report::Never};
 
 // How the paused search evaluates the cost.
 enum class Evaluation {
@@ -40,17 +36,16 @@ enum class Evaluation {
 // weights and the best cost. Any answer but go at a pause ends the run.
 void paused_search(const cost::Funk& funk, std::span<float> weights, Evaluation evaluation);
 
-// One weight probe (weighprobe, weighprobe2, weighprobe3): start_up with its
-// matrix and the codes 00 01 10 11 (bits::codings::counting_order), six typed
-// weights, the cost function of its form, then what `then` says.
+// One weight probe (weighprobe, weighprobe2, weighprobe3): start_up with the
+// matrix and coding of its cost model row (the codes 00 01 10 11), six typed
+// weights, the cost function of the model's form, then what `then` says.
 struct WeightProbe {
   enum class Then {
     CostOnce,                 // the line (pair count, weights, diff) of the typed weights, then a pause
     SearchWithSummary,        // paused_search, Evaluation::Summary
     SearchWithRunningCost,    // paused_search, Evaluation::RunningCost
   };
-  const char* matrix_file;
-  cost::CostForm form;
+  models::CostModel model;
   Then then;
 
   // Empty when the row can run; otherwise what is wrong with it.
@@ -59,12 +54,10 @@ struct WeightProbe {
   std::vector<dialogue::Prompt> dialogue() const;
 };
 
-inline constexpr WeightProbe weighprobe{
-    .matrix_file = "plomadnewdist2.dat", .form = cost::forms::neighbour_summary, .then = WeightProbe::Then::SearchWithSummary};
-inline constexpr WeightProbe weighprobe2{
-    .matrix_file = "plomadnewdist2.dat", .form = kOwnCost, .then = WeightProbe::Then::CostOnce};
-inline constexpr WeightProbe weighprobe3{
-    .matrix_file = "plomadnewdist2.dat", .form = kOwnCost, .then = WeightProbe::Then::SearchWithRunningCost};
+// The three probes (defined in probes.cpp).
+extern const WeightProbe weighprobe;
+extern const WeightProbe weighprobe2;
+extern const WeightProbe weighprobe3;
 
 // The whole run of a weight probe after rec::init.
 void run(const WeightProbe& probe, const dialogue::Answers& answers = {});

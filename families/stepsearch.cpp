@@ -13,9 +13,19 @@
 
 namespace stepsearch {
 
-bits::Coding coding_of(const StepSearch& program) {
-  return program.code_width == 3 ? bits::codings::nine_bit_xor(false) : bits::codings::counting_order(false);
-}
+const StepSearch stepweigh6{.model = models::model_of("stepweigh6"),
+                            .search = {.nweights = 6, .step = 0.1f, .reverse_on_equal = true, .stop_at = 5.0f},
+                            .pass_line_and_pause = false};
+const StepSearch stepweigh6p{.model = models::model_of("stepweigh6p"),
+                             .search = {.nweights = 6, .step = 0.01f, .reverse_on_equal = true, .stop_at = 5.0f},
+                             .pass_line_and_pause = true};
+const StepSearch stepweigh9{.model = models::model_of("stepweigh9"),
+                            .search = {.nweights = 9, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f},
+                            .pass_line_and_pause = false};
+const StepSearch stepweigh9s{.model = models::model_of("stepweigh9s"),
+                             .search = {.nweights = 9, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f},
+                             .pass_line_and_pause = false};
+const StepMemory kStepweigh6v{.model = models::model_of("stepweigh6v"), .result_file = "nfsearchv2.out"};
 
 namespace {
 
@@ -49,11 +59,11 @@ std::vector<dialogue::Prompt> StepSearch::dialogue() const {
 void run(const StepSearch& program, const dialogue::Answers& answers) {
   rec::open(units::kResult, "nfsearch4.out");  // kept open for the run, never written
   families::Workspace ws;
-  families::start_up(ws, program.matrix_file, coding_of(program), answers);
+  families::start_up(ws, program.model, answers);
   std::array<float, 9> store{};
   const std::span<float> weights = std::span(store).first(program.search.nweights);
   dialogue::ask(probes::kWeightsPrompt, answers, weights);
-  const cost::Funk funk(program.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
+  const cost::Funk funk(program.model.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
   search(program, funk, weights);
 }
 
@@ -107,10 +117,12 @@ void step_memory_search(const cost::Funk& funk, std::span<float> weights) {
 }
 
 std::string StepSearch::check() const {
-  if (code_width != 2 && code_width != 3) return "a step search's codes are two or three bits wide";
-  if (form.nweights != code_width * 3)
+  const cost::CostForm& form = model.form;
+  if (!model.coding || (model.coding->width != 2 && model.coding->width != 3))
+    return "a step search's codes are two or three bits wide";
+  if (form.nweights != model.coding->width * 3)
     return "the form has " + std::to_string(form.nweights) + " weights but the coding has " +
-           std::to_string(code_width * 3) + " bits";
+           std::to_string(model.coding->width * 3) + " bits";
   if (search.nweights != form.nweights)
     return "the search moves " + std::to_string(search.nweights) + " weights, the form has " +
            std::to_string(form.nweights);
@@ -124,10 +136,10 @@ void stepweigh6v(const dialogue::Answers& answers) {
   const StepMemory& program = kStepweigh6v;
   rec::open_result(units::kResult, program.result_file);
   families::Workspace ws;
-  families::start_up(ws, program.matrix_file, bits::codings::counting_order(false), answers);
+  families::start_up(ws, program.model, answers);
   std::array<float, 6> weights{};
   dialogue::ask(kNumberedWeightsPrompt, answers, weights);
-  const cost::Funk funk(program.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
+  const cost::Funk funk(program.model.form, ws.xorcodemat, ws.ugcnummat, ws.scoremat, ws.maxscore);
   step_memory_search(funk, weights);
 }
 

@@ -5,21 +5,21 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/bitcode.h"
 #include "algo/coordsearch.h"
 #include "core/cost_form.h"
 #include "core/dialogue.h"
+#include "models/cost_models.h"
 
 namespace stepsearch {
 
-// One step search: its coding, the cost it computes, the matrix it reads and
-// the configuration of the coordinate search.
+// One step search: its cost model row (the coding, 00 01 10 11 or
+// 001 010 100 111, the cost it computes, the matrix it reads) and the
+// configuration of the coordinate search.
 struct StepSearch {
-  const char* matrix_file;
-  int code_width;       // 2: T C A G = 00 01 10 11; 3: 001 010 100 111
-  cost::CostForm form;  // pair set and stop rule of the cost
+  models::CostModel model;
   algo::CoordSearchConfig search;
   bool pass_line_and_pause;  // a line (weights, diff, direction) and a pause after every pass
 
@@ -29,38 +29,11 @@ struct StepSearch {
   std::vector<dialogue::Prompt> dialogue() const;
 };
 
-inline constexpr StepSearch stepweigh6{
-    .matrix_file = "plomadnewdist.dat",
-    .code_width = 2,
-    .form = cost::forms::sense_unreported,
-    .search = {.nweights = 6, .step = 0.1f, .reverse_on_equal = true, .stop_at = 5.0f},
-    .pass_line_and_pause = false,
-};
-inline constexpr StepSearch stepweigh6p{
-    .matrix_file = "plomadnewdist2.dat",
-    .code_width = 2,
-    .form = cost::forms::neighbour_sense_unreported,
-    .search = {.nweights = 6, .step = 0.01f, .reverse_on_equal = true, .stop_at = 5.0f},
-    .pass_line_and_pause = true,
-};
-inline constexpr StepSearch stepweigh9{
-    .matrix_file = "plomadnewdist.dat",
-    .code_width = 3,
-    .form = cost::forms::sense9_unreported,
-    .search = {.nweights = 9, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f},
-    .pass_line_and_pause = false,
-};
-inline constexpr StepSearch stepweigh9s{
-    .matrix_file = "plomadnewdist.dat",
-    .code_width = 3,
-    .form = cost::forms::all_pairs9_unreported,
-    .search = {.nweights = 9, .step = 0.1f, .reverse_on_equal = false, .stop_at = 5.0f},
-    .pass_line_and_pause = false,
-};
-
-// The coding of a step search; every pair gets a flip string (stepweigh9s
-// counts the pairs with stop codons).
-bits::Coding coding_of(const StepSearch& program);
+// The four step searches (defined in stepsearch.cpp).
+extern const StepSearch stepweigh6;
+extern const StepSearch stepweigh6p;
+extern const StepSearch stepweigh9;
+extern const StepSearch stepweigh9s;
 
 // The whole run of a step search after rec::init: opens "nfsearch4.out" on
 // unit 12 (kept open, never written), reads the matrix and the genetic code,
@@ -81,14 +54,12 @@ void step_memory_search(const cost::Funk& funk, std::span<float> weights);
 // step_memory_search.
 void stepweigh6v(const dialogue::Answers& answers = {});
 
-// stepweigh6v's files and cost.
+// stepweigh6v's cost model row and the file of its report blocks.
 struct StepMemory {
-  const char* matrix_file;
-  const char* result_file;  // one report block per new lowest cost
-  cost::CostForm form;
+  models::CostModel model;
+  std::string_view result_file;  // one report block per new lowest cost
 };
-inline constexpr StepMemory kStepweigh6v{
-    .matrix_file = "plomadnewdist.dat", .result_file = "nfsearchv2.out", .form = cost::forms::sense_unreported};
+extern const StepMemory kStepweigh6v;
 
 // stepweigh6v's six typed weights: the prompt record is ("Weight #", i, "?").
 inline constexpr dialogue::Prompt kNumberedWeightsPrompt{

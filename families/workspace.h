@@ -11,6 +11,7 @@
 #include "core/genetic_code.h"
 #include "core/matrix.h"
 #include "core/units.h"
+#include "models/cost_models.h"
 
 namespace families {
 
@@ -35,14 +36,17 @@ struct MatrixRead {
 
 // Reads the matrix file on unit 13 as `how` says.
 void read_matrix(Workspace& ws, std::string_view file, MatrixRead how = {});
+// Reads a program's matrix as its cost model says: its file, shift and
+// whether its maximum is taken.
+void read_matrix(Workspace& ws, const models::CostModel& model);
 
 // Reads the genetic code (asked for, or "ugc.dat") on unit 11 and numbers it,
 // then builds the codon bits and the flip table of `coding`.
 void read_code(Workspace& ws, gc::GcName name, const bits::Coding& coding, const dialogue::Answers& answers = {});
 
-// The start-up of the weight probes and step searches: the matrix with its
-// maximum, then the genetic code asked for and the flip table of `coding`.
-void start_up(Workspace& ws, std::string_view matrix_file, const bits::Coding& coding,
-              const dialogue::Answers& answers);
+// The start-up of the weight probes and step searches: the matrix as the
+// program's cost model says, then the genetic code asked for and the flip
+// table of the model's coding.
+void start_up(Workspace& ws, const models::CostModel& model, const dialogue::Answers& answers);
 
 }  // namespace families

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "exact/options.h"
-#include "suite/catalog.h"
+#include "suite/table.h"
 #include "suite/manpage.h"
 
 namespace {

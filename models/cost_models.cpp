@@ -1,5 +1,7 @@
 #include "models/cost_models.h"
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace models {
@@ -82,6 +84,12 @@ const CostModel* find(std::string_view program) {
   for (const ModelRow& row : cost_models())
     if (row.program == program) return &row.model;
   return nullptr;
+}
+
+const CostModel& model_of(std::string_view program) {
+  const CostModel* model = find(program);
+  if (model == nullptr) throw std::logic_error(std::string(program) + ": no cost model");
+  return *model;
 }
 
 }  // namespace models

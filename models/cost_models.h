@@ -1,9 +1,10 @@
 // The cost models of the programs that fit weights, one row per program:
 // the form, the coding, the matrix file it reads (with its shift and whether
 // the matrix maximum is what one-stop pairs are fitted to) and where its fit
-// reports go. The program table (suite/catalog) and the exact optimum
-// (exact/) both read them from here; the family presets that run the
-// programs must agree with them, and the program table checks that they do.
+// reports go. This is the one place of those facts: the family presets that
+// run the programs take them from here (each holds its program's row and
+// adds only what the model does not say), and the program table and the
+// exact optimum (exact/) read them from here.
 #pragma once
 
 #include <cstdint>
@@ -49,5 +50,8 @@ struct ModelRow {
 std::span<const ModelRow> cost_models();
 // The model of a program, or nullptr when no program of that name fits weights.
 const CostModel* find(std::string_view program);
+// The model of a program that fits weights (a preset's row): throws
+// std::logic_error when there is none.
+const CostModel& model_of(std::string_view program);
 
 }  // namespace models

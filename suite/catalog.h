@@ -1,15 +1,17 @@
-// The table of the suite's 23 programs. Each row is one program: what it
+// The rows of the suite's 23 programs. Each row is one program: what it
 // does, the family runner and preset it runs, its dialogue (taken from the
 // preset: every prompt in order, the option that answers it, the kind of
 // answer, what it means, the member it sets), the files it reads and writes
 // by fixed name, whether it pauses, and the options it has beyond its
 // dialogue. The
 // command line, --help, the README's option lists and the tests all come
-// from these rows.
+// from these rows. Each family makes its own rows (suite/families.h); the
+// whole table joins them (suite/table.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,8 +99,10 @@ struct Program {
   std::vector<const Prompt*> options() const;
 };
 
-const std::vector<Program>& programs();
-// The row of the program called `name`; nullptr when there is none.
-const Program* find(std::string_view name);
+// The names of the suite's programs in table order (the "suite" of every
+// program's --describe); the whole table (suite/table.h) has one row for each.
+std::span<const std::string_view> program_names();
+// The row of the program called `name` among `rows`; nullptr when there is none.
+const Program* find(const std::vector<Program>& rows, std::string_view name);
 
 }  // namespace suite

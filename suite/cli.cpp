@@ -328,8 +328,8 @@ std::string help_text(const Program& program) {
   return s;
 }
 
-int main(std::string_view name, int argc, char** argv) {
-  const Program* program = find(name);
+int main(const std::vector<Program>& family, std::string_view name, int argc, char** argv) {
+  const Program* program = find(family, name);
   if (program == nullptr) rec::reject(std::string(name) + ": not a program of the suite");
   if (argc > 1) {
     const std::vector<std::string> args(argv + 1, argv + argc);

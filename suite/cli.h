@@ -49,7 +49,8 @@ std::string usage_line(const Program& program);
 std::string version_line(const Program& program);
 std::string help_text(const Program& program);
 
-// The whole program: reads the command line, then runs the row.
-int main(std::string_view name, int argc, char** argv);
+// The whole program: reads the command line, then runs the row of `name`
+// among its family's rows (suite/families.h).
+int main(const std::vector<Program>& family, std::string_view name, int argc, char** argv);
 
 }  // namespace suite

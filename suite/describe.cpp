@@ -134,7 +134,7 @@ std::string describe(const Program& program) {
   s += "  \"name\": " + json_string(program.name) + ",\n";
   s += "  \"version\": " + json_string(SUITE_VERSION) + ",\n";
   s += "  \"summary\": " + json_string(program.summary) + ",\n";
-  s += "  \"suite\": " + array(programs(), [](const Program& p) { return json_string(p.name); }) + ",\n";
+  s += "  \"suite\": " + array(program_names(), [](std::string_view name) { return json_string(name); }) + ",\n";
   s += "  \"family\": " + json_string(family_name(program.family)) + ",\n";
   s += "  \"usage\": " + json_string(usage_line(program)) + ",\n";
   s += "  \"dialogue\": " + array(program.dialogue, prompt_json) + ",\n";

@@ -6,11 +6,14 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,7 +21,8 @@
 #include "core/progress.h"
 #include "core/record.h"
 #include "families/annealfit.h"
-#include "suite/catalog.h"
+#include "suite/families.h"
+#include "suite/table.h"
 #include "suite/cli.h"
 #include "support/fixtures.h"
 #include "support/run_program.h"
@@ -510,6 +514,29 @@ TEST(Table, HoldsEveryProgramOnce) {
   EXPECT_EQ(names.size(), 23u);
   EXPECT_EQ(names.size(), suite::programs().size());
   for (const std::string& n : names) EXPECT_TRUE(fs::exists(source_dir() / "programs" / n / "main.cpp")) << n;
+  std::vector<std::string_view> in_order;
+  for (const suite::Program& p : suite::programs()) in_order.push_back(p.name);
+  EXPECT_TRUE(std::ranges::equal(in_order, suite::program_names()));
+}
+
+// Each program's one-line main runs its row among its own family's rows (and
+// so links that family's library only): the family that holds the row is
+// the one the main names.
+TEST(Table, EveryProgramsMainNamesTheFamilyThatHoldsItsRow) {
+  const std::pair<std::string_view, std::vector<suite::Program> (*)()> families[] = {
+      {"annealing_fits", suite::annealing_fits}, {"list_fits", suite::list_fits},
+      {"step_searches", suite::step_searches},   {"divergence_scorers", suite::divergence_scorers},
+      {"input_tools", suite::input_tools}};
+  std::size_t rows = 0;
+  for (const auto& [family, rows_of] : families) {
+    for (const suite::Program& p : rows_of()) {
+      ++rows;
+      const std::string main = read_file(source_dir() / "programs" / std::string(p.name) / "main.cpp");
+      const std::string call = "suite::main(suite::" + std::string(family) + "(), \"" + std::string(p.name) + "\"";
+      EXPECT_NE(main.find(call), std::string::npos) << p.name;
+    }
+  }
+  EXPECT_EQ(rows, suite::programs().size());
 }
 
 TEST(Version, EveryProgramPrintsTheSuiteVersion) {

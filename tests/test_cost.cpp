@@ -14,7 +14,7 @@
 #include "core/bitcode.h"
 #include "core/cost.h"
 #include "models/cost_models.h"
-#include "suite/catalog.h"
+#include "suite/table.h"
 #include "support/codons.h"
 #include "support/plain_tables.h"
 #include "support/run_program.h"
@@ -276,8 +276,8 @@ TEST(Cost, EveryFittingProgramHasItsCostModel) {
 }
 
 // The cost models hold one row for each program that fits weights, in the
-// order of the program table, and each program's row is the one it carries
-// (the table refuses a row whose preset disagrees with its model).
+// order of the program table, and each program's row carries that model (its
+// preset takes every cost fact from it).
 TEST(Cost, TheCostModelsAreTheFittingProgramsOfTheTable) {
   std::vector<std::string_view> fitting;
   for (const suite::Program& p : suite::programs())

@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "core/bitcode.h"
+
 #include "families/annealfit.h"
 #include "families/codeanneal.h"
 #include "families/divergence.h"
 #include "families/listfit.h"
 #include "families/probes.h"
 #include "families/stepsearch.h"
-#include "suite/catalog.h"
+#include "models/cost_models.h"
+#include "suite/table.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ TEST_P(Presets, CheckNamesTheFault) { EXPECT_EQ(GetParam().check(), GetParam().m
 
 annealing::AnnealFit nine_weights_on_two_bit_codes() {
   annealing::AnnealFit fit = annealing::kAnnealfit6a;
-  fit.form = annealing::kAnnealfit9.form;
+  fit.model.form = annealing::kAnnealfit9.model.form;
   return fit;
 }
 
@@ -55,10 +58,17 @@ INSTANTIATE_TEST_SUITE_P(
         FaultyPreset{"AnnealFitWritesOverMatrix",
                      [] {
                        annealing::AnnealFit fit = annealing::kAnnealfit6b;
-                       fit.allscores_file = fit.matrix_file;
+                       fit.model.allscores_file = fit.model.matrix_file;
                        return fit.check();
                      },
                      "an annealing fit writes over the matrix it reads"},
+        FaultyPreset{"AnnealFitWithoutItsReportFiles",
+                     [] {
+                       annealing::AnnealFit fit = annealing::kAnnealfit9;
+                       fit.model.report = models::ReportTo::LabelFile;
+                       return fit.check();
+                     },
+                     "an annealing fit writes its reports to its files"},
         FaultyPreset{"TuneGridEmptyRange",
                      [] { return annealing::TuneGrid{.b_first = 5, .b_last = 4}.check(); },
                      "a grid range ends before it starts"},
@@ -67,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultyPreset{"ListFitNineWeights",
                      [] {
                        listfit::ListFit fit = listfit::kCodescore;
-                       fit.form.nweights = 9;
+                       fit.model.form.nweights = 9;
                        return fit.check();
                      },
                      "a list fit writes six weights per result record, its form has 9"},
@@ -78,6 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
                        return fit.check();
                      },
                      "a list fit writes over the list or the matrix it reads"},
+        FaultyPreset{"ListFitWithACodingOfItsOwn",
+                     [] {
+                       listfit::ListFit fit = listfit::kCodescore;
+                       fit.model.coding = bits::codings::counting_order(true);
+                       return fit.check();
+                     },
+                     "a list fit takes its codings from the list"},
         FaultyPreset{"BatchAnnealShortSeedText",
                      [] { return codeanneal::BatchAnneal{.seed_text = "kelvo3"}.check(); },
                      "the seeding text has 6 characters, not 8"},
@@ -91,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultyPreset{"StepSearchCodingNarrowerThanForm",
                      [] {
                        stepsearch::StepSearch s = stepsearch::stepweigh9;
-                       s.code_width = 2;
+                       s.model.coding = bits::codings::counting_order(false);
                        return s.check();
                      },
                      "the form has 9 weights but the coding has 6 bits"},
@@ -105,10 +122,17 @@ INSTANTIATE_TEST_SUITE_P(
         FaultyPreset{"WeightProbeNineWeights",
                      [] {
                        probes::WeightProbe w = probes::weighprobe;
-                       w.form.nweights = 9;
+                       w.model.form.nweights = 9;
                        return w.check();
                      },
                      "a weight probe reads six weights for its two-bit codes, its form has 9"},
+        FaultyPreset{"WeightProbeNineBitCodes",
+                     [] {
+                       probes::WeightProbe w = probes::weighprobe3;
+                       w.model.coding = bits::codings::nine_bit_xor(false);
+                       return w.check();
+                     },
+                     "a weight probe has two-bit codes of its own"},
         FaultyPreset{"DivergenceResultIsAMatrix",
                      [] {
                        divergence::Preset d = divergence::kDriftscore2;

@@ -1,5 +1,6 @@
 // annealfit6d: fits six bit weights by annealing over the neighbour pairs of two sense
 // codons.
 #include "suite/cli.h"
+#include "suite/families.h"
 
-int main(int argc, char** argv) { return suite::main("annealfit6d", argc, argv); }
+int main(int argc, char** argv) { return suite::main(suite::annealing_fits(), "annealfit6d", argc, argv); }

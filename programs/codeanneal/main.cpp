@@ -4,5 +4,6 @@
 // "allbcscores.out" and the fit reports of the final simplex in a file named
 // by the coding's label.
 #include "suite/cli.h"
+#include "suite/families.h"
 
-int main(int argc, char** argv) { return suite::main("codeanneal", argc, argv); }
+int main(int argc, char** argv) { return suite::main(suite::list_fits(), "codeanneal", argc, argv); }

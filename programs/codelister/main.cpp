@@ -3,5 +3,6 @@
 // code per line, nucleotide-major). Every table line is read before the list
 // is written, so a short table leaves the list file as it was.
 #include "suite/cli.h"
+#include "suite/families.h"
 
-int main(int argc, char** argv) { return suite::main("codelister", argc, argv); }
+int main(int argc, char** argv) { return suite::main(suite::input_tools(), "codelister", argc, argv); }

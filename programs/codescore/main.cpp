@@ -2,5 +2,6 @@
 // "bclist.dat" to "plomadnewdist.dat" by the fixed-step coordinate search and
 // writes one result record per coding to "SCFallbcscores.out".
 #include "suite/cli.h"
+#include "suite/families.h"
 
-int main(int argc, char** argv) { return suite::main("codescore", argc, argv); }
+int main(int argc, char** argv) { return suite::main(suite::list_fits(), "codescore", argc, argv); }

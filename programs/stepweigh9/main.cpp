@@ -2,5 +2,6 @@
 // nine weights of the codes 001 010 100 111 over all pairs of two sense codons
 // of "plomadnewdist.dat", step 0.1; silent until the result.
 #include "suite/cli.h"
+#include "suite/families.h"
 
-int main(int argc, char** argv) { return suite::main("stepweigh9", argc, argv); }
+int main(int argc, char** argv) { return suite::main(suite::step_searches(), "stepweigh9", argc, argv); }

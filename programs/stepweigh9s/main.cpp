@@ -3,5 +3,6 @@
 // "plomadnewdist.dat", stop codons fitted to 0 (two) or 11.0 (one); silent
 // until the result.
 #include "suite/cli.h"
+#include "suite/families.h"
 
-int main(int argc, char** argv) { return suite::main("stepweigh9s", argc, argv); }
+int main(int argc, char** argv) { return suite::main(suite::step_searches(), "stepweigh9s", argc, argv); }

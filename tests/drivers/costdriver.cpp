@@ -22,7 +22,7 @@
 #include "core/genetic_code.h"
 #include "core/matrix.h"
 #include "core/record.h"
-#include "suite/catalog.h"
+#include "suite/table.h"
 
 namespace {
 
