@@ -1,9 +1,8 @@
 // The rows of the divergence scorers, made from their presets
 // (families/divergence.h).
+#include <algorithm>
 #include <string>
 #include <vector>
-
-#include <algorithm>
 
 #include "families/divergence.h"
 #include "suite/families.h"
