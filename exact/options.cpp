@@ -13,7 +13,7 @@ namespace {
 using command_line::Takes;
 
 constexpr std::string_view kUsage = "exactfit --form PROGRAM [options]";
-constexpr std::string_view kOtherUsages =
+constexpr std::string_view kMoreUsagesAndSummary =
     "       exactfit --list FILE [--form PROGRAM] [options]\n"
     "       exactfit --form PROGRAM --gap FILE [options]\n"
     "       exactfit --form PROGRAM --all-codings [full] [--expand] [options]\n"
@@ -189,7 +189,7 @@ std::string combination_problem(const Options& o) {
 std::string usage_line() { return std::string(kUsage); }
 
 std::string help_text() {
-  std::string s = "Usage: " + usage_line() + "\n" + std::string(kOtherUsages);
+  std::string s = "Usage: " + usage_line() + "\n" + std::string(kMoreUsagesAndSummary);
   s += "Options:\n";
   for (const command_line::Option& o : option_rows()) {
     const std::string label = value_label(o);
