@@ -67,30 +67,24 @@ def matrix_shape(fixed: MatrixFile, s: np.ndarray) -> list[Finding]:
     """Whether the values look like the kind of matrix the file must hold.
     Element (x, y) is s[x, y]; row x holds the elements (x, 1) to (x, 20)."""
     diag = np.diag(s)
-    row_max = [x for x in range(20) if diag[x] >= s[x].max()]
-    row_min = [x for x in range(20) if diag[x] <= s[x].min()]
+    extreme = {"maximum": [x for x in range(20) if diag[x] >= s[x].max()],
+               "minimum": [x for x in range(20) if diag[x] <= s[x].min()]}
+    # A distance's diagonal is its row minimum, a similarity's its row maximum.
+    kind, other = ("distance", "similarity") if fixed.kind == "distance" else ("similarity", "distance")
+    own_end, other_end = ("minimum", "maximum") if kind == "distance" else ("maximum", "minimum")
+    own, wrong = extreme[own_end], extreme[other_end]
     found = []
-    if fixed.kind == "distance":
-        if len(row_max) > len(row_min):
-            found.append(Finding(WARNING, fixed.name,
-                                 f"looks like a similarity matrix, not a distance matrix: the diagonal is "
-                                 f"the row maximum in {len(row_max)} of 20 rows"))
-        elif len(row_min) < 20:
-            rows = [x for x in range(20) if x not in row_min]
-            found.append(Finding(WARNING, fixed.name, f"the diagonal is not the row minimum in {len(rows)} "
-                                 f"rows ({_names(rows)}), as a distance's would be"))
-        negative = int((s < 0).sum())
-        if negative and not fixed.may_be_negative and len(row_max) <= len(row_min):
-            found.append(Finding(WARNING, fixed.name, f"{negative} negative values in a distance matrix"))
-    else:
-        if len(row_min) > len(row_max):
-            found.append(Finding(WARNING, fixed.name,
-                                 f"looks like a distance matrix, not a similarity matrix: the diagonal is "
-                                 f"the row minimum in {len(row_min)} of 20 rows"))
-        elif len(row_max) < 20:
-            rows = [x for x in range(20) if x not in row_max]
-            found.append(Finding(WARNING, fixed.name, f"the diagonal is not the row maximum in {len(rows)} "
-                                 f"rows ({_names(rows)}), as a similarity's would be"))
+    if len(wrong) > len(own):
+        found.append(Finding(WARNING, fixed.name,
+                             f"looks like a {other} matrix, not a {kind} matrix: the diagonal is "
+                             f"the row {other_end} in {len(wrong)} of 20 rows"))
+    elif len(own) < 20:
+        rows = [x for x in range(20) if x not in own]
+        found.append(Finding(WARNING, fixed.name, f"the diagonal is not the row {own_end} in {len(rows)} "
+                             f"rows ({_names(rows)}), as a {kind}'s would be"))
+    negative = int((s < 0).sum())
+    if kind == "distance" and negative and not fixed.may_be_negative and len(wrong) <= len(own):
+        found.append(Finding(WARNING, fixed.name, f"{negative} negative values in a distance matrix"))
     return found
 
 

@@ -966,10 +966,16 @@ def _guard(func):
     return wrapped
 
 
-def _add_out_and_bin(a) -> None:
-    """The arguments every step that runs programs takes: the output directory and --bin."""
-    a.add_argument("out", help="the study's output directory")
-    a.add_argument("--bin", help="directory of the programs (default: build/bin, then PATH)")
+# The study's steps: name, help, positional arguments, whether the step runs
+# programs (then it also takes the output directory and --bin), and its command.
+STEPS = (
+    ("plan", "list the runs of a study (keystrokes, seeds, draws)", ("study",), False, _cmd_plan),
+    ("workdir", "make the working directory of one code x matrix", ("study", "code", "matrix"), True,
+     _cmd_workdir),
+    ("run", "make the working directory of one run, run it, read it", ("study", "run"), True, _cmd_run),
+    ("shard", "run one shard of a random-code entry (exactfit)", ("study", "shard"), True, _cmd_shard),
+    ("collect", "write runs.tsv and the per-program tables", ("study", "out"), False, _cmd_collect),
+)
 
 
 def register(sub) -> None:
@@ -977,29 +983,14 @@ def register(sub) -> None:
                        description="Steps of the study workflow (workflow/Snakefile runs them; "
                                    "see docs/studies.md).")
     s = p.add_subparsers(dest="step", metavar="STEP", required=True)
-    a = s.add_parser("plan", help="list the runs of a study (keystrokes, seeds, draws)")
-    a.add_argument("study")
-    a.set_defaults(func=_guard(_cmd_plan))
-    a = s.add_parser("workdir", help="make the working directory of one code x matrix")
-    a.add_argument("study")
-    a.add_argument("code")
-    a.add_argument("matrix")
-    _add_out_and_bin(a)
-    a.set_defaults(func=_guard(_cmd_workdir))
-    a = s.add_parser("run", help="make the working directory of one run, run it, read it")
-    a.add_argument("study")
-    a.add_argument("run")
-    _add_out_and_bin(a)
-    a.set_defaults(func=_guard(_cmd_run))
-    a = s.add_parser("shard", help="run one shard of a random-code entry (exactfit)")
-    a.add_argument("study")
-    a.add_argument("shard")
-    _add_out_and_bin(a)
-    a.set_defaults(func=_guard(_cmd_shard))
-    a = s.add_parser("collect", help="write runs.tsv and the per-program tables")
-    a.add_argument("study")
-    a.add_argument("out")
-    a.set_defaults(func=_guard(_cmd_collect))
+    for name, help_text, positionals, runs_programs, command in STEPS:
+        a = s.add_parser(name, help=help_text)
+        for positional in positionals:
+            a.add_argument(positional)
+        if runs_programs:
+            a.add_argument("out", help="the study's output directory")
+            a.add_argument("--bin", help="directory of the programs (default: build/bin, then PATH)")
+        a.set_defaults(func=_guard(command))
 
 
 def main(argv: list[str] | None = None) -> int:
