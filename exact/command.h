@@ -6,8 +6,8 @@
 
 namespace exact {
 
-// The whole program: --describe, --help, --version, the options, then the run;
-// the exit status.
+// The whole program: the command line (read as every program reads its own),
+// then the run; the exit status.
 int main(int argc, char** argv);
 
 }  // namespace exact

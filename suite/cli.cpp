@@ -1,12 +1,8 @@
 #include "suite/cli.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "core/record.h"
@@ -16,13 +12,7 @@ namespace suite {
 
 namespace {
 
-constexpr std::string_view kSuite = "genetic code bit-fit suite";
-
-std::string in_quotes(std::string_view s) {
-  std::string q("\"");
-  q.append(s).append("\"");
-  return q;
-}
+using command_line::in_quotes;
 
 std::vector<std::string> split_commas(std::string_view s) {
   std::vector<std::string> out;
@@ -35,21 +25,23 @@ std::vector<std::string> split_commas(std::string_view s) {
   }
 }
 
-// The prompt that the option `name` answers, or nullptr.
-const Prompt* prompt_of(const Program& program, std::string_view name) {
-  for (const Prompt* p : program.options()) {
-    if (p->option == name) return p;
-  }
-  return nullptr;
+// The prompt that the option `name` answers.
+const Prompt& prompt_of(const Program& program, std::string_view name) {
+  const auto options = program.options();
+  return **std::find_if(options.begin(), options.end(), [name](const Prompt* p) { return p->option == name; });
 }
 
-// Whether `name` (without "--") is an option of the program: the common
-// flags, the directory, the extra options it has and its prompts' options.
-bool has_option(const Program& program, std::string_view name) {
-  if (name == "help" || name == "version" || name == "describe" || name == "go" || name == "dir") return true;
-  if (name == "seed" && program.extra == Extra::Seed) return true;
-  if (name == "keys" && program.extra == Extra::SeedText) return true;
-  return prompt_of(program, name) != nullptr;
+// The program's options as rows of the command line: the extra options it
+// has, --go, and its prompts' options.
+std::vector<command_line::Option> option_rows(const Program& program) {
+  using command_line::Takes;
+  std::vector<command_line::Option> rows;
+  if (program.extra == Extra::Seed) rows.push_back({.name = "seed", .takes = Takes::Value, .label = "N"});
+  if (program.extra == Extra::SeedText) rows.push_back({.name = "keys", .takes = Takes::Value, .label = "TEXT"});
+  rows.push_back({.name = "go"});
+  for (const Prompt* p : program.options())
+    rows.push_back({.name = std::string(p->option), .takes = Takes::Value, .label = kind_label(*p)});
+  return rows;
 }
 
 // The answers of one prompt, or the problem (without the option's name).
@@ -107,64 +99,29 @@ Parsed parse(const Program& program, std::span<const std::string> args) {
   Parsed out;
   Invocation& inv = out.invocation;
   inv.answers = dialogue::Answers(std::string(program.name));
-  std::vector<std::string> seen;
-
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    std::string name;
-    std::optional<std::string> value;
-    if (arg == "-C") {
-      name = "-C";
-    } else if (arg.starts_with("--") && arg.size() > 2) {
-      const std::size_t eq = arg.find('=');
-      name = arg.substr(0, eq);
-      if (eq != std::string::npos) value = arg.substr(eq + 1);
-    } else {
-      out.error = in_quotes(arg) + ": " + (arg.starts_with("-") ? "unknown option" : "unexpected argument");
-      return out;
-    }
-    const std::string bare = name.starts_with("--") ? name.substr(2) : name;
-    auto fail = [&out, &name](const std::string& problem) {
-      out.error = name + ": " + problem;
-      return out;
-    };
-    const bool flag = bare == "help" || bare == "version" || bare == "describe" || bare == "go";
-    if (bare != "-C" && !has_option(program, bare)) return fail("not an option of " + std::string(program.name));
-    if (flag && value) return fail("takes no value");
-    if (!flag && !value) {
-      if (i + 1 == args.size()) return fail("needs a value");
-      value = args[++i];
-    }
-    const std::string key = bare == "dir" ? "-C" : bare;
-    if (std::find(seen.begin(), seen.end(), key) != seen.end()) return fail("given more than once");
-    seen.push_back(key);
-
-    if (bare == "help") {
-      inv.help = true;
-    } else if (bare == "version") {
-      inv.version = true;
-    } else if (bare == "describe") {
-      inv.describe = true;
-    } else if (bare == "-C" || bare == "dir") {
-      if (value->empty()) return fail("needs a directory");
-      inv.dir = *value;
-      inv.dir_option = name;
-    } else if (bare == "go") {
-      if (!program.pauses) return fail(std::string(program.name) + " never pauses");
+  const std::vector<command_line::Option> rows = option_rows(program);
+  auto check = [&program, &inv](const command_line::Option& option, const std::string& value) -> std::string {
+    if (option.name == "go") {
+      if (!program.pauses) return std::string(program.name) + " never pauses";
       inv.go = true;
-    } else if (bare == "seed" && program.extra == Extra::Seed) {
-      if (const std::string p = seed_problem(*value, inv.replicate.seed); !p.empty()) return fail(p);
-    } else if (bare == "keys" && program.extra == Extra::SeedText) {
-      if (value->size() < 8) return fail("needs at least 8 characters, got " + std::to_string(value->size()));
-      inv.replicate.keys = *value;
-    } else {
-      const Prompt* prompt = prompt_of(program, bare);
-      std::vector<std::string> texts;
-      if (const std::string p = prompt_answers(*prompt, *value, texts); !p.empty()) return fail(p);
-      inv.answers.give(bare, std::move(texts));
-      if (prompt->kind == AnswerKind::FileName) inv.input_files.emplace_back(name, *value);
+      return "";
     }
-  }
+    if (option.name == "seed" && program.extra == Extra::Seed) return seed_problem(value, inv.replicate.seed);
+    if (option.name == "keys" && program.extra == Extra::SeedText) {
+      if (value.size() < 8) return "needs at least 8 characters, got " + std::to_string(value.size());
+      inv.replicate.keys = value;
+      return "";
+    }
+    const Prompt& prompt = prompt_of(program, option.name);
+    std::vector<std::string> texts;
+    if (std::string problem = prompt_answers(prompt, value, texts); !problem.empty()) return problem;
+    inv.answers.give(option.name, std::move(texts));
+    if (prompt.kind == AnswerKind::FileName) inv.input_files.emplace_back("--" + option.name, value);
+    return "";
+  };
+  command_line::Parsed parsed = command_line::parse(program.name, rows, args, check);
+  inv.common = std::move(parsed.common);
+  out.error = std::move(parsed.error);
   return out;
 }
 
@@ -203,7 +160,7 @@ std::string usage_line(const Program& program) {
 }
 
 std::string version_line(const Program& program) {
-  return std::string(program.name) + " (" + std::string(kSuite) + ") " + SUITE_VERSION;
+  return command_line::version_line(program.name);
 }
 
 namespace {
@@ -334,21 +291,14 @@ int main(const std::vector<Program>& family, std::string_view name, int argc, ch
   if (argc > 1) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     Parsed parsed = parse(*program, args);
-    auto refuse = [program](const std::string& problem) {
-      rec::reject(std::string(program->name) + ": " + problem + " (see " + std::string(program->name) + " --help)");
-    };
-    if (!parsed.error.empty()) refuse(parsed.error);
+    if (!parsed.error.empty()) command_line::refuse(program->name, parsed.error);
     const Invocation& inv = parsed.invocation;
-    if (inv.help || inv.version || inv.describe) {
-      const std::string text = inv.help       ? help_text(*program)
-                               : inv.describe ? describe(*program)
-                                              : version_line(*program) + "\n";
-      std::fwrite(text.data(), 1, text.size(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 2;
-    }
-    if (!inv.dir.empty() && ::chdir(inv.dir.c_str()) != 0)
-      refuse(inv.dir_option + ": cannot work in " + in_quotes(inv.dir) + ": " + std::strerror(errno));
-    if (const std::string problem = check_input_files(inv); !problem.empty()) refuse(problem);
+    const command_line::Texts texts{.help = [program] { return help_text(*program); },
+                                    .describe = [program] { return describe(*program); }};
+    if (const std::optional<int> status = command_line::show(program->name, inv.common, texts)) return *status;
+    command_line::enter_dir(program->name, inv.common);
+    if (const std::string problem = check_input_files(inv); !problem.empty())
+      command_line::refuse(program->name, problem);
     rec::set_auto_go(inv.go);
     rec::init();
     program->run(inv.replicate, inv.answers);

@@ -1,6 +1,6 @@
 // The command line of every program, made from its row of the program table:
-// --help, --version, -C/--dir, --go, one option per prompt that reads an
-// answer, and the extra options (--seed, --keys). With no arguments a program
+// the common options (core/command_line.h), --go, one option per prompt that
+// reads an answer, and the extra options (--seed, --keys). With no arguments a program
 // runs its typed dialogue exactly as it always has.
 #pragma once
 
@@ -11,17 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/command_line.h"
 #include "suite/catalog.h"
 
 namespace suite {
 
 // What a command line asks for.
 struct Invocation {
-  bool help = false;
-  bool version = false;
-  bool describe = false;
-  std::string dir;         // empty: the current directory
-  std::string dir_option;  // as written: "-C" or "--dir"
+  command_line::Common common;  // --help, --version, --describe, -C/--dir
   bool go = false;
   // The answers given by option, by the option's name; prompts without one
   // read the console.

@@ -30,6 +30,7 @@
 #include "exact/forms.h"
 #include "exact/codings.h"
 #include "exact/lad.h"
+#include "exact/options.h"
 #include "exact/random_codes.h"
 #include "algo/amebsa.h"
 #include "algo/random.h"
@@ -1192,26 +1193,9 @@ TEST_P(Rejected, OneLineStatusTwo) {
 INSTANTIATE_TEST_SUITE_P(
     ExactFit, Rejected,
     ::testing::Values(
-        Rejection{"UnknownForm", {"--form", "annealfit7"}, "exactfit: --form: no program \"annealfit7\" has a cost form"},
         Rejection{"MatrixWithUndefinedValue",
                   {"--form", "annealfit6s", "--matrix", "undefined.dat"},
                   "matrix file \"undefined.dat\" defines only 399 of its 400 values"},
-        Rejection{"CodingOf23Bits",
-                  {"--form", "codescore", "--coding", "00011011000110110001101"},
-                  "exactfit: --coding: \"00011011000110110001101\" is not 24 bits of 0 and 1"},
-        Rejection{"CodingOf25Bits",
-                  {"--form", "codescore", "--coding", "0001101100011011000110110"},
-                  "exactfit: --coding: \"0001101100011011000110110\" is not 24 bits of 0 and 1"},
-        Rejection{"CodingNotBits",
-                  {"--form", "codeanneal", "--coding=00011011000110110001101x"},
-                  "exactfit: --coding: \"00011011000110110001101x\" is not 24 bits of 0 and 1"},
-        Rejection{"CodingMissing", {"--form", "codescore"},
-                  "exactfit: --coding is missing (codescore fits the coding of a list entry)"},
-        Rejection{"CodingOfAFixedCodingForm",
-                  {"--form", "annealfit6a", "--coding", "000110110001101100011011"},
-                  "exactfit: --coding: annealfit6a has its own coding"},
-        Rejection{"ReportOfAFormWithout", {"--form", "stepweigh6", "--report"},
-                  "exactfit: --report: stepweigh6 writes no fit report"},
         Rejection{"NoSuchFile", {"--form", "annealfit6a", "--gap", "none.out"}, "exactfit: no file \"none.out\""},
         Rejection{"GapFileWithoutPoints", {"--form", "annealfit9", "--gap", "ugc.dat"},
                   "exactfit: --gap: \"ugc.dat\" holds no point of a 9-weight fit or search"},
@@ -1219,19 +1203,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "exactfit: cannot read \"" + std::string(5000, 'c') + "\": File name too long"},
         Rejection{"MatrixALoopOfLinks", {"--form", "annealfit6a", "--matrix", "loop.dat"},
                   "exactfit: cannot read \"loop.dat\": Too many levels of symbolic links"},
-        Rejection{"NoRandomCodes", {"--form", "annealfit6a", "--random-codes", "0", "--seed", "1"},
-                  "exactfit: --random-codes: \"0\" is not a whole number from 1 to 4294967295"},
-        Rejection{"SeedTooLarge", {"--form", "annealfit6a", "--random-codes", "3", "--seed", "4294967296"},
-                  "exactfit: --seed: \"4294967296\" is not a whole number from 0 to 4294967295"},
-        Rejection{"SeedNegative", {"--form", "annealfit6a", "--random-codes", "3", "--seed=-1"},
-                  "exactfit: --seed: \"-1\" is not a whole number from 0 to 4294967295"},
-        Rejection{"FirstZero", {"--form", "annealfit6a", "--random-codes", "3", "--seed", "1", "--first", "0"},
-                  "exactfit: --first: \"0\" is not a whole number from 1 to 4294967295"},
-        Rejection{"CodesPastTheLast",
-                  {"--form", "annealfit6a", "--random-codes", "3", "--seed", "1", "--first", "4294967294"},
-                  "exactfit: --random-codes: codes 4294967294 to 4294967296 go past code 4294967295"},
-        Rejection{"RandomCodesWithoutSeed", {"--form", "annealfit6a", "--random-codes", "3"},
-                  "exactfit: --random-codes needs --seed; see exactfit --help"},
         Rejection{"OneAminoAcid",
                   {"--form", "annealfit6a", "--code", "onlyala.dat", "--random-codes", "3", "--seed", "1",
                    "--write-codes", "."},
@@ -1239,19 +1210,115 @@ INSTANTIATE_TEST_SUITE_P(
                   "its blocks"},
         Rejection{"WriteCodesToNoFolder",
                   {"--form", "annealfit6a", "--random-codes", "3", "--seed", "1", "--write-codes", "none"},
-                  "exactfit: --write-codes: no folder \"none\""},
-        Rejection{"AllCodingsOfANineBitForm", {"--form", "annealfit9", "--all-codings"},
-                  "exactfit: --all-codings: annealfit9 codes each base in 3 bits (the coding space is of 2 bits per "
-                  "base)"},
-        Rejection{"AllCodingsOfAnUnknownSpace", {"--form", "codescore", "--all-codings=some"},
-                  "exactfit: --all-codings takes permutations or full, not \"some\"; see exactfit --help"},
-        Rejection{"ExpandAlone", {"--form", "codescore", "--coding", "000110110001101100011011", "--expand"},
-                  "exactfit: --expand goes with --all-codings alone; see exactfit --help"},
-        Rejection{"UnknownOption", {"--form", "annealfit6a", "--tolerance", "1"},
-                  "exactfit: unknown option \"--tolerance\"; see exactfit --help"},
-        Rejection{"MissingValue", {"--form"}, "exactfit: --form needs a value; see exactfit --help"},
-        Rejection{"NoForm", {"--code", "ugc.dat"},
-                  "exactfit: --form is missing (the program whose cost form to fit); see exactfit --help"}),
+                  "exactfit: --write-codes: no folder \"none\""}),
+    [](const auto& info) { return info.param.name; });
+
+// ------------------------------------------------- wrong command lines --
+// exactfit's command line is read as every program's is: one line naming
+// the option (or the rule of combination) and the problem, with the pointer
+// to --help, status 2, nothing on the console and the directory exactly as
+// it was (the report files that --report would write hold earlier content).
+struct BadLine {
+  std::string name;
+  std::vector<std::string> args;
+  std::string problem;  // between "exactfit: " and " (see exactfit --help)"
+};
+void PrintTo(const BadLine& c, std::ostream* os) { *os << c.name; }
+
+class WrongCommandLine : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(WrongCommandLine, StartsNothing) {
+  const BadLine& c = GetParam();
+  TempDir dir;
+  prepare_workdir(dir.path(), "anneal/plomadnewdist2.dat");
+  fs::create_directory(dir / "codes");
+  for (const char* report : {"sa6fpnewdist.out", "sa6fallscores.out"}) write_file(dir / report, "earlier content\n");
+  std::map<std::string, std::string> before;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+    if (e.is_regular_file()) before[e.path().string()] = read_file(e.path());
+  const RunResult r = exactfit(dir.path(), c.args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "exactfit: " + c.problem + " (see exactfit --help)\n");
+  std::map<std::string, std::string> after;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+    if (e.is_regular_file()) after[e.path().string()] = read_file(e.path());
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExactFit, WrongCommandLine,
+    ::testing::Values(
+        // The reading of the command line, as for every program.
+        BadLine{"GivenTwice", {"--form", "annealfit6a", "--report", "--form=annealfit6s"}, "--form: given more than once"},
+        BadLine{"FlagGivenTwice", {"--form", "annealfit6a", "--report", "--report"}, "--report: given more than once"},
+        BadLine{"DirectoryGivenTwice", {"-C", ".", "--dir", ".", "--form", "annealfit6a"},
+                "--dir: given more than once"},
+        BadLine{"HelpWithAnUnknownOption", {"--help", "--bogus"}, "--bogus: not an option of exactfit"},
+        BadLine{"HelpWithABadValue", {"--form", "x", "--help"}, "--form: no program \"x\" has a cost form"},
+        BadLine{"DescribeWithAnUnknownOption", {"--describe", "--tolerance", "1"},
+                "--tolerance: not an option of exactfit"},
+        BadLine{"UnknownOption", {"--form", "annealfit6a", "--tolerance", "1"}, "--tolerance: not an option of exactfit"},
+        BadLine{"UnknownShortOption", {"-x", "--form", "annealfit6a"}, "\"-x\": unknown option"},
+        BadLine{"Argument", {"--form", "annealfit6a", "ugc.dat"}, "\"ugc.dat\": unexpected argument"},
+        BadLine{"MissingValue", {"--form"}, "--form: needs a value"},
+        BadLine{"EmptyValue", {"--form", "annealfit6a", "--matrix="}, "--matrix: needs a value"},
+        BadLine{"FlagWithValue", {"--form", "annealfit6a", "--report=yes"}, "--report: takes no value"},
+        BadLine{"AllCodingsOfAnUnknownSpace", {"--form", "codescore", "--all-codings=some"},
+                "--all-codings: takes permutations or full, not \"some\""},
+        // Without "=", a word that is not a space is not taken: it is an argument.
+        BadLine{"AllCodingsBeforeAnotherWord", {"--form", "codescore", "--all-codings", "some"},
+                "\"some\": unexpected argument"},
+        BadLine{"NoSuchDirectory", {"-C", "no/such/dir", "--form", "annealfit6a"},
+                "-C: cannot work in \"no/such/dir\": No such file or directory"},
+        BadLine{"EmptyDirectory", {"--dir=", "--form", "annealfit6a"}, "--dir: needs a directory"},
+        // Each value as it is read.
+        BadLine{"UnknownForm", {"--form", "annealfit7"}, "--form: no program \"annealfit7\" has a cost form"},
+        BadLine{"CodingOf23Bits", {"--form", "codescore", "--coding", "00011011000110110001101"},
+                "--coding: \"00011011000110110001101\" is not 24 bits of 0 and 1"},
+        BadLine{"CodingOf25Bits", {"--form", "codescore", "--coding", "0001101100011011000110110"},
+                "--coding: \"0001101100011011000110110\" is not 24 bits of 0 and 1"},
+        BadLine{"CodingNotBits", {"--form", "codeanneal", "--coding=00011011000110110001101x"},
+                "--coding: \"00011011000110110001101x\" is not 24 bits of 0 and 1"},
+        BadLine{"NoRandomCodes", {"--form", "annealfit6a", "--random-codes", "0", "--seed", "1"},
+                "--random-codes: \"0\" is not a whole number from 1 to 4294967295"},
+        BadLine{"SeedTooLarge", {"--form", "annealfit6a", "--random-codes", "3", "--seed", "4294967296"},
+                "--seed: \"4294967296\" is not a whole number from 0 to 4294967295"},
+        BadLine{"SeedNegative", {"--form", "annealfit6a", "--random-codes", "3", "--seed=-1"},
+                "--seed: \"-1\" is not a whole number from 0 to 4294967295"},
+        BadLine{"FirstZero", {"--form", "annealfit6a", "--random-codes", "3", "--seed", "1", "--first", "0"},
+                "--first: \"0\" is not a whole number from 1 to 4294967295"},
+        // In reading order: the first wrong value is named.
+        BadLine{"FirstWrongValueNamed", {"--seed", "x", "--form", "annealfit7"},
+                "--seed: \"x\" is not a whole number from 0 to 4294967295"},
+        // The options' combination, once the whole line is read.
+        BadLine{"GapAndList", {"--form", "annealfit6a", "--gap", "a.out", "--list", "bclist5.dat"},
+                "--gap and --list cannot be combined"},
+        BadLine{"ReportOfAGap", {"--form", "annealfit6a", "--gap", "a.out", "--report"},
+                "--report goes with a single fit, not --gap or --list"},
+        BadLine{"CodingMissing", {"--form", "codescore"}, "--coding is missing (codescore fits the coding of a list entry)"},
+        BadLine{"CodingOfAFixedCodingForm", {"--form", "annealfit6a", "--coding", "000110110001101100011011"},
+                "--coding: annealfit6a has its own coding"},
+        BadLine{"ReportOfAFormWithout", {"--form", "stepweigh6", "--report"}, "--report: stepweigh6 writes no fit report"},
+        BadLine{"ListOfAFixedCodingForm", {"--form", "annealfit6a", "--list", "bclist5.dat"},
+                "--list: annealfit6a has its own coding (use codescore or codeanneal)"},
+        BadLine{"CodesPastTheLast",
+                {"--form", "annealfit6a", "--random-codes", "3", "--seed", "1", "--first", "4294967294"},
+                "--random-codes: codes 4294967294 to 4294967296 go past code 4294967295"},
+        BadLine{"RandomCodesWithoutSeed", {"--form", "annealfit6a", "--random-codes", "3"},
+                "--random-codes needs --seed"},
+        BadLine{"SeedWithoutRandomCodes", {"--form", "annealfit6a", "--seed", "3"},
+                "--seed, --first and --write-codes go with --random-codes"},
+        BadLine{"AllCodingsOfANineBitForm", {"--form", "annealfit9", "--all-codings"},
+                "--all-codings: annealfit9 codes each base in 3 bits (the coding space is of 2 bits per base)"},
+        BadLine{"AllCodingsWithACoding", {"--form", "codescore", "--all-codings", "--coding", "000110110001101100011011"},
+                "--all-codings goes with a single form or --random-codes, not --coding, --gap, --list or --report"},
+        BadLine{"ExpandAlone", {"--form", "codescore", "--coding", "000110110001101100011011", "--expand"},
+                "--expand goes with --all-codings alone"},
+        BadLine{"NoForm", {"--code", "ugc.dat"}, "--form is missing (the program whose cost form to fit)"},
+        // Refused before the directory is entered, whatever is in it.
+        BadLine{"CombinationInAMissingDirectory", {"-C", "none", "--gap", "a.out", "--list", "b.dat"},
+                "--gap and --list cannot be combined"}),
     [](const auto& info) { return info.param.name; });
 
 // The code table decides the counted pairs: 60 sense codons give 3600 sense pairs.
@@ -1274,9 +1341,25 @@ TEST(ExactFitProgram, HelpVersionAndDirectory) {
   const RunResult version = exactfit(dir.path(), {"--version"});
   EXPECT_EQ(version.out, "exactfit (genetic code bit-fit suite) " SUITE_VERSION "\n");
   EXPECT_EQ(version.status, 0);
-  const RunResult help = exactfit(dir.path(), {"--form", "x", "--help"});
+  const RunResult help = exactfit(dir.path(), {"--form", "annealfit6a", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: exactfit --form PROGRAM", 0), 0u);
+  // Every option of the rows has its entry in the help and its name in the
+  // description, in the rows' order.
+  const RunResult described = exactfit(dir.path(), {"--describe"});
+  EXPECT_EQ(described.status, 0);
+  std::size_t in_help = 0, in_description = 0;
+  for (const command_line::Option& o : exact::option_rows()) {
+    in_help = help.out.find("\n  --" + o.name + (o.takes == command_line::Takes::Nothing ? "  " : " "), in_help);
+    in_description = described.out.find("\"" + o.name + "\"", in_description);
+    EXPECT_NE(in_help, std::string::npos) << o.name;
+    EXPECT_NE(in_description, std::string::npos) << o.name;
+  }
+  // --describe is a flag like the others: combined with options it describes.
+  const RunResult combined = exactfit(dir.path(), {"--form", "annealfit6a", "--describe", "-C", "."});
+  EXPECT_EQ(combined.status, 0);
+  EXPECT_EQ(combined.out, described.out);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 
   fs::create_directory(dir / "work");
   write_file(dir / "work" / "one20.dat", one_codon_each_table());
