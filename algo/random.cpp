@@ -59,68 +59,78 @@ inline void advance2(std::int32_t& x, std::int32_t& x2, std::int32_t& iy, std::a
   if (iy < 1) iy += kImm1;
 }
 
+// A restart: eight warm-up steps from idum, then 32 more that fill the table
+// from its last slot down; the first slot gives iy.
+template <class Step>
+void fill(ShuffleTable& t, std::int32_t& idum, Step step) {
+  for (int j = 40; j >= 1; --j) {
+    idum = step(idum);
+    if (j <= 32) t.iv[static_cast<std::size_t>(j - 1)] = idum;
+  }
+  t.iy = t.iv[0];
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- ran1 --
 
-void Ran1::restart(std::int32_t& idum) {
+namespace {
+
+void restart1(ShuffleTable& t, std::int32_t& idum) {
   // max(-idum, 1); the most negative seed has no positive counterpart and,
   // negated in 32 bits, stays negative, so it too starts from 1.
   idum = idum == std::numeric_limits<std::int32_t>::min() ? 1 : std::max(-idum, 1);
-  for (int j = 40; j >= 1; --j) {
-    idum = step1(idum);
-    if (j <= 32) iv_[j - 1] = idum;
-  }
-  iy_ = iv_[0];
+  fill(t, idum, step1);
 }
 
+}  // namespace
+
 float Ran1::operator()(std::int32_t& idum) {
-  if (idum <= 0 || iy_ == 0) restart(idum);
-  advance1(idum, iy_, iv_);
-  const float x = kAm1 * static_cast<float>(iy_);
+  if (idum <= 0 || table_.iy == 0) restart1(table_, idum);
+  advance1(idum, table_.iy, table_.iv);
+  const float x = kAm1 * static_cast<float>(table_.iy);
   return x <= kRnmx ? x : kRnmx;
 }
 
 void Ran1::discard(std::int32_t& idum, std::uint64_t n) {
   if (n == 0) return;
-  if (idum <= 0 || iy_ == 0) restart(idum);
+  if (idum <= 0 || table_.iy == 0) restart1(table_, idum);
   // After a restart idum stays positive and the table filled, so no later
   // draw restarts: the loop is the Schrage step and the table exchange alone.
   std::int32_t x = idum;
-  std::int32_t iy = iy_;
-  for (std::uint64_t i = 0; i < n; ++i) advance1(x, iy, iv_);
+  std::int32_t iy = table_.iy;
+  for (std::uint64_t i = 0; i < n; ++i) advance1(x, iy, table_.iv);
   idum = x;
-  iy_ = iy;
+  table_.iy = iy;
 }
 
 // ---------------------------------------------------------------- ran2 --
 
-void Ran2::restart(std::int32_t& idum) {
-  idum = 1;
-  idum2_ = idum;
-  for (int j = 40; j >= 1; --j) {
-    idum = step2a(idum);
-    if (j <= 32) iv_[j - 1] = idum;
-  }
-  iy_ = iv_[0];
+namespace {
+
+void restart2(ShuffleTable& t, std::int32_t& idum, std::int32_t& idum2) {
+  idum = idum2 = 1;
+  fill(t, idum, step2a);
 }
 
+}  // namespace
+
 float Ran2::operator()(std::int32_t& idum) {
-  if (idum <= 0) restart(idum);
-  advance2(idum, idum2_, iy_, iv_);
+  if (idum <= 0) restart2(table_, idum, idum2_);
+  advance2(idum, idum2_, table_.iy, table_.iv);
   // The quotient is taken in double: 1/2147483563 has no exact single value.
-  const double x = static_cast<double>(iy_) / static_cast<double>(kIm1);
+  const double x = static_cast<double>(table_.iy) / static_cast<double>(kIm1);
   return static_cast<float>(std::min(x, kRnmx2));
 }
 
 void Ran2::discard(std::int32_t& idum, std::uint64_t n) {
   if (n == 0) return;
-  if (idum <= 0) restart(idum);
-  std::int32_t x = idum, x2 = idum2_, iy = iy_;
-  for (std::uint64_t i = 0; i < n; ++i) advance2(x, x2, iy, iv_);
+  if (idum <= 0) restart2(table_, idum, idum2_);
+  std::int32_t x = idum, x2 = idum2_, iy = table_.iy;
+  for (std::uint64_t i = 0; i < n; ++i) advance2(x, x2, iy, table_.iv);
   idum = x;
   idum2_ = x2;
-  iy_ = iy;
+  table_.iy = iy;
 }
 
 // ------------------------------------------------------------- keyseed --

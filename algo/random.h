@@ -26,7 +26,15 @@ struct Ambsa {
   std::int32_t seed = 0;
 };
 
-// Minimal-standard generator (16807, 2^31 - 1) with a 32-slot shuffle table.
+// The 32-slot shuffle table both generators draw through: each draw puts
+// the new value into the slot that iy picks and the slot's old value gives
+// the next iy.
+struct ShuffleTable {
+  std::array<std::int32_t, 32> iv{};
+  std::int32_t iy = 0;
+};
+
+// Minimal-standard generator (16807, 2^31 - 1) with a shuffle table.
 // Deviates lie in [2^-31, 0.99999988]. Restarts when idum <= 0 or while its
 // table has never been filled; a restart seeds from max(-idum, 1).
 class Ran1 {
@@ -36,23 +44,18 @@ class Ran1 {
   void discard(std::int32_t& idum, std::uint64_t n);
 
  private:
-  void restart(std::int32_t& idum);
-  std::array<std::int32_t, 32> iv_{};
-  std::int32_t iy_ = 0;
+  ShuffleTable table_;
 };
 
-// L'Ecuyer's combination of two congruential generators with a 32-slot
-// shuffle table. Deviates lie in (0, 0.99999988]. Any idum <= 0 restarts it
-// from 1.
+// L'Ecuyer's combination of two congruential generators with a shuffle
+// table. Deviates lie in (0, 0.99999988]. Any idum <= 0 restarts it from 1.
 class Ran2 {
  public:
   float operator()(std::int32_t& idum);
   void discard(std::int32_t& idum, std::uint64_t n);
 
  private:
-  void restart(std::int32_t& idum);
-  std::array<std::int32_t, 32> iv_{};
-  std::int32_t iy_ = 0;
+  ShuffleTable table_;
   std::int32_t idum2_ = 123456789;
 };
 
